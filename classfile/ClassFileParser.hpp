@@ -1,0 +1,28 @@
+// The class-file parser: the recognizer generated from ClassFile.g, with a
+// node factory of its own and vocabulary lookups that answer every number.
+//
+// One parser serves one parse: construct it over a ClassFileLexer, call
+// classFile(path) inside a handler for antlr::ANTLRException, then read
+// getAST(), getClassName() and getPackageRoot().
+#ifndef QUILLON_CLASSFILE_CLASSFILEPARSER_HPP
+#define QUILLON_CLASSFILE_CLASSFILEPARSER_HPP
+
+#include "ClassFileRecognizer.hpp"
+
+#include <antlr/ASTFactory.hpp>
+
+class ClassFileParser : public ClassFileRecognizer {
+public:
+    // Ready to parse: the parser starts with its own factory, initialised
+    // with every node class; setASTFactory may replace it.
+    explicit ClassFileParser(antlr::TokenStream& lexer);
+
+    // The name of token type `type`, or nullptr for a number outside the
+    // vocabulary (the generated lookup reads past its table for those).
+    const char* getTokenName(int type) const override;
+
+private:
+    antlr::ASTFactory m_ownFactory;
+};
+
+#endif

@@ -1,0 +1,52 @@
+// Small helpers with which the grammar's actions build the syntax tree.
+#ifndef QUILLON_CLASSFILE_TREEBUILDING_HPP
+#define QUILLON_CLASSFILE_TREEBUILDING_HPP
+
+#include "ValueAST.hpp"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+inline RefAST shortNode(int type, std::uint16_t value) { return RefAST(new ShortAST(type, value)); }
+inline RefAST intNode(int type, std::int32_t value) { return RefAST(new IntAST(type, value)); }
+inline RefAST stringNode(int type, const std::string& value = std::string())
+{
+    return RefAST(new StringAST(type, value));
+}
+inline RefAST byteArrayNode(int type, const std::vector<unsigned char>& value)
+{
+    return RefAST(new ByteArrayAST(type, value));
+}
+
+// The value of a ShortAST node; 0 for any other node.
+inline std::uint16_t shortValueOf(const RefAST& node)
+{
+    const ShortAST* value = dynamic_cast<const ShortAST*>(node.get());
+    return value ? value->getValue() : 0;
+}
+
+// Appends nodes as the children of a parent, or as a plain sibling list when
+// there is no parent, in constant time per node: the run-time's addChild
+// walks the whole child list on every call.
+class ChildList {
+public:
+    ChildList() = default;
+    explicit ChildList(RefAST parent) : m_parent(parent) {}
+
+    // Appends `node` together with any siblings it already has.
+    void append(RefAST node);
+    RefAST parent() const { return m_parent; }
+    RefAST first() const { return m_first; }
+
+private:
+    RefAST m_parent;
+    RefAST m_first;
+    RefAST m_last;
+};
+
+// `root` with the given children, in order; null children are skipped.
+RefAST withChildren(RefAST root, std::initializer_list<RefAST> children);
+
+#endif

@@ -1,0 +1,249 @@
+#include "ValueAST.hpp"
+
+#include "BigEndian.hpp"
+#include "Utf16.hpp"
+
+#include <antlr/ASTRefCount.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const* g_vocabulary = nullptr;
+std::size_t g_vocabularySize = 0;
+
+// How many references hold `node`. The run-time offers no reader for the
+// count, but taking a reference and giving it back shows it.
+unsigned referenceCount(const RefAST& node)
+{
+    antlr::ASTRef* ref = antlr::ASTRef::getRef(node.get());
+    const unsigned count = ref->count - 1;
+    ref->decrement();
+    return count;
+}
+
+template <class Node>
+const Node* sameClass(const RefAST& other)
+{
+    return dynamic_cast<const Node*>(other.get());
+}
+
+} // namespace
+
+void setNodeVocabulary(const char* const* names)
+{
+    g_vocabulary = names;
+    g_vocabularySize = 0;
+    if (names) {
+        while (names[g_vocabularySize])
+            ++g_vocabularySize;
+    }
+}
+
+const char* const* nodeVocabulary() { return g_vocabulary; }
+
+ValueAST::~ValueAST()
+{
+    // The run-time's node releases its next sibling from its destructor, so
+    // dropping a list of n siblings nests n destructor calls. Cut the chain
+    // here one node at a time instead, as far as nobody else holds it, so
+    // the widest lists a class file allows cannot exhaust the stack.
+    RefAST next = getNextSibling();
+    if (!next)
+        return;
+    setNextSibling(nullAST);
+    while (next && referenceCount(next) == 1) {
+        RefAST after = next->getNextSibling();
+        next->setNextSibling(nullAST);
+        next = after; // frees the node before it, whose chain is now cut
+    }
+}
+
+const char* ValueAST::typeName() const
+{
+    const int type = getType();
+    if (type < 0 || static_cast<std::size_t>(type) >= g_vocabularySize)
+        return "";
+    return g_vocabulary[type];
+}
+
+unsigned char* ValueAST::byteBuffer(std::size_t n)
+{
+    if (!m_bytes || m_byteCount != n) {
+        m_bytes.reset(n ? new unsigned char[n] : nullptr);
+        m_byteCount = n;
+    }
+    return m_bytes.get();
+}
+
+// Each constructor from (type, value) mirrors the factory's path: a node with
+// its type set, then the value, which renders the text.
+#define QUILLON_TYPED_CONSTRUCTOR(Class)                                      \
+    Class::Class(int type, const value_type& value)                          \
+    {                                                                         \
+        setType(type);                                                        \
+        setValue(value);                                                      \
+    }                                                                         \
+    RefAST Class::factory() { return RefAST(new Class); }                     \
+    void Class::initialize(RefAST other)                                      \
+    {                                                                         \
+        antlr::CommonAST::initialize(other);                                  \
+        if (const Class* same = sameClass<Class>(other))                      \
+            setValue(same->getValue());                                       \
+    }
+
+QUILLON_TYPED_CONSTRUCTOR(ShortAST)
+QUILLON_TYPED_CONSTRUCTOR(IntAST)
+QUILLON_TYPED_CONSTRUCTOR(FloatAST)
+QUILLON_TYPED_CONSTRUCTOR(LongAST)
+QUILLON_TYPED_CONSTRUCTOR(DoubleAST)
+QUILLON_TYPED_CONSTRUCTOR(WStringAST)
+QUILLON_TYPED_CONSTRUCTOR(ByteArrayAST)
+#undef QUILLON_TYPED_CONSTRUCTOR
+
+// A StringAST also keeps its string as the generic node's text.
+StringAST::StringAST(int type, const value_type& value)
+{
+    antlr::CommonAST::initialize(type, value);
+    setValue(value);
+}
+RefAST StringAST::factory() { return RefAST(new StringAST); }
+void StringAST::initialize(RefAST other)
+{
+    antlr::CommonAST::initialize(other);
+    if (const StringAST* same = sameClass<StringAST>(other))
+        setValue(same->getValue());
+}
+
+// ---- ShortAST --------------------------------------------------------------
+
+void ShortAST::setValue(const value_type& value)
+{
+    m_value = value;
+    setText(std::to_string(value));
+}
+std::size_t ShortAST::getByteLength() const { return 2; }
+const unsigned char* ShortAST::getBytes()
+{
+    unsigned char* out = byteBuffer(2);
+    putBigEndian(out, m_value, 2);
+    return out;
+}
+
+// ---- IntAST ----------------------------------------------------------------
+
+void IntAST::setValue(const value_type& value)
+{
+    m_value = value;
+    setText(std::to_string(value));
+}
+std::size_t IntAST::getByteLength() const { return 4; }
+const unsigned char* IntAST::getBytes()
+{
+    unsigned char* out = byteBuffer(4);
+    putBigEndian(out, static_cast<std::uint32_t>(m_value), 4);
+    return out;
+}
+
+// ---- FloatAST --------------------------------------------------------------
+
+void FloatAST::setValue(const value_type& value)
+{
+    m_value = value;
+    char text[64];
+    std::snprintf(text, sizeof text, "%e", static_cast<double>(value));
+    setText(text);
+}
+std::size_t FloatAST::getByteLength() const { return 4; }
+const unsigned char* FloatAST::getBytes()
+{
+    std::uint32_t bits = 0x7FC00000u; // every NaN is written as the canonical one
+    if (!std::isnan(m_value))
+        std::memcpy(&bits, &m_value, 4);
+    unsigned char* out = byteBuffer(4);
+    putBigEndian(out, bits, 4);
+    return out;
+}
+
+// ---- LongAST ---------------------------------------------------------------
+
+void LongAST::setValue(const value_type& value)
+{
+    m_value = value;
+    setText(std::to_string(value) + "l");
+}
+std::size_t LongAST::getByteLength() const { return 8; }
+const unsigned char* LongAST::getBytes()
+{
+    unsigned char* out = byteBuffer(8);
+    putBigEndian(out, static_cast<std::uint64_t>(m_value), 8);
+    return out;
+}
+
+// ---- DoubleAST -------------------------------------------------------------
+
+void DoubleAST::setValue(const value_type& value)
+{
+    m_value = value;
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    setText(text);
+}
+std::size_t DoubleAST::getByteLength() const { return 8; }
+const unsigned char* DoubleAST::getBytes()
+{
+    std::uint64_t bits = 0x7FF8000000000000ull;
+    if (!std::isnan(m_value))
+        std::memcpy(&bits, &m_value, 8);
+    unsigned char* out = byteBuffer(8);
+    putBigEndian(out, bits, 8);
+    return out;
+}
+
+// ---- StringAST -------------------------------------------------------------
+
+void StringAST::setValue(const value_type& value) { m_value = value; }
+std::size_t StringAST::getByteLength() const { return m_value.size(); }
+const unsigned char* StringAST::getBytes()
+{
+    return reinterpret_cast<const unsigned char*>(m_value.c_str());
+}
+
+// ---- WStringAST ------------------------------------------------------------
+
+void WStringAST::setValue(const value_type& value) { m_value = value; }
+std::size_t WStringAST::getByteLength() const { return 2 * m_value.size(); }
+const unsigned char* WStringAST::getBytes()
+{
+    releaseByteBuffer();
+    unsigned char* out = byteBuffer(getByteLength());
+    for (std::size_t i = 0; i < m_value.size(); ++i)
+        putBigEndian(out + 2 * i, m_value[i], 2);
+    return out;
+}
+std::string WStringAST::getText() const { return utf16ToUtf8(m_value); }
+
+// ---- ByteArrayAST ----------------------------------------------------------
+
+void ByteArrayAST::setValue(const value_type& value)
+{
+    m_value = value;
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text = "[Value Size:" + std::to_string(value.size()) + "]";
+    text.reserve(text.size() + 2 * value.size());
+    for (unsigned char byte : value) {
+        text += hex[byte >> 4];
+        text += hex[byte & 0x0F];
+    }
+    setText(text);
+}
+std::size_t ByteArrayAST::getByteLength() const { return m_value.size(); }
+const unsigned char* ByteArrayAST::getBytes()
+{
+    unsigned char* out = byteBuffer(m_value.size());
+    if (!m_value.empty())
+        std::memcpy(out, m_value.data(), m_value.size());
+    return out;
+}

@@ -1,0 +1,187 @@
+// Syntax-tree nodes that carry a typed value read from a class file.
+//
+// Every node of a parsed class is one of the eight concrete classes below.
+// Each keeps its value inline, renders it as the node's text, and gives it
+// back in class-file form (big-endian) through getBytes()/getByteLength(),
+// which the class-file writer uses.
+#ifndef QUILLON_CLASSFILE_VALUEAST_HPP
+#define QUILLON_CLASSFILE_VALUEAST_HPP
+
+#include <antlr/CommonAST.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+using antlr::RefAST;
+using antlr::nullAST;
+
+// Installs the table of token names that ValueAST::typeName() indexes.
+// Process-wide; the table must outlive every node whose type name is read.
+// The table must have an entry for every node type in use.
+void setNodeVocabulary(const char* const* names);
+const char* const* nodeVocabulary();
+
+class ValueAST : public antlr::CommonAST {
+public:
+    ValueAST() = default;
+    ~ValueAST() override;
+
+    // The value as a class file stores it, most significant byte first.
+    virtual const unsigned char* getBytes() = 0;
+    virtual std::size_t getByteLength() const = 0;
+
+    virtual bool isString() const { return false; }
+    virtual bool isDouble() const { return false; }
+    virtual bool isFloat() const { return false; }
+    virtual bool isInt() const { return false; }
+    virtual bool isLong() const { return false; }
+    virtual bool isShort() const { return false; }
+    virtual bool isByteArray() const { return false; }
+
+    // The installed vocabulary's name for this node's type.
+    const char* typeName() const override;
+
+protected:
+    // Sizes the byte buffer to n bytes, keeping it when it already fits.
+    unsigned char* byteBuffer(std::size_t n);
+    void releaseByteBuffer() { m_bytes.reset(); m_byteCount = 0; }
+
+private:
+    std::unique_ptr<unsigned char[]> m_bytes;
+    std::size_t m_byteCount = 0;
+};
+
+// The value and its accessor, shared by the eight concrete classes. Each
+// concrete class adds a constructor from (type, value) as the parser uses it,
+// a default constructor for the node factory, setValue (which renders the
+// node's text) and copy initialisation from a node of the same class.
+template <class T>
+class TypedValueAST : public ValueAST {
+public:
+    using value_type = T;
+    const T& getValue() const { return m_value; }
+
+protected:
+    T m_value{};
+};
+
+class ShortAST : public TypedValueAST<std::uint16_t> {
+public:
+    ShortAST() = default;
+    ShortAST(int type, const value_type& value);
+    static RefAST factory();
+
+    void setValue(const value_type& value);
+    const unsigned char* getBytes() override;
+    std::size_t getByteLength() const override;
+    bool isShort() const override { return true; }
+    void initialize(RefAST other) override;
+    using antlr::CommonAST::initialize;
+};
+
+class IntAST : public TypedValueAST<std::int32_t> {
+public:
+    IntAST() = default;
+    IntAST(int type, const value_type& value);
+    static RefAST factory();
+
+    void setValue(const value_type& value);
+    const unsigned char* getBytes() override;
+    std::size_t getByteLength() const override;
+    bool isInt() const override { return true; }
+    void initialize(RefAST other) override;
+    using antlr::CommonAST::initialize;
+};
+
+class FloatAST : public TypedValueAST<float> {
+public:
+    FloatAST() = default;
+    FloatAST(int type, const value_type& value);
+    static RefAST factory();
+
+    void setValue(const value_type& value);
+    const unsigned char* getBytes() override;
+    std::size_t getByteLength() const override;
+    bool isFloat() const override { return true; }
+    void initialize(RefAST other) override;
+    using antlr::CommonAST::initialize;
+};
+
+class LongAST : public TypedValueAST<std::int64_t> {
+public:
+    LongAST() = default;
+    LongAST(int type, const value_type& value);
+    static RefAST factory();
+
+    void setValue(const value_type& value);
+    const unsigned char* getBytes() override;
+    std::size_t getByteLength() const override;
+    bool isLong() const override { return true; }
+    void initialize(RefAST other) override;
+    using antlr::CommonAST::initialize;
+};
+
+class DoubleAST : public TypedValueAST<double> {
+public:
+    DoubleAST() = default;
+    DoubleAST(int type, const value_type& value);
+    static RefAST factory();
+
+    void setValue(const value_type& value);
+    const unsigned char* getBytes() override;
+    std::size_t getByteLength() const override;
+    bool isDouble() const override { return true; }
+    void initialize(RefAST other) override;
+    using antlr::CommonAST::initialize;
+};
+
+class StringAST : public TypedValueAST<std::string> {
+public:
+    StringAST() = default;
+    StringAST(int type, const value_type& value);
+    static RefAST factory();
+
+    void setValue(const value_type& value);
+    const unsigned char* getBytes() override;
+    std::size_t getByteLength() const override;
+    bool isString() const override { return true; }
+    // The value itself, whatever text the generic node part holds.
+    std::string getText() const override { return getValue(); }
+    void initialize(RefAST other) override;
+    using antlr::CommonAST::initialize;
+};
+
+class WStringAST : public TypedValueAST<std::u16string> {
+public:
+    WStringAST() = default;
+    WStringAST(int type, const value_type& value);
+    static RefAST factory();
+
+    void setValue(const value_type& value);
+    const unsigned char* getBytes() override;
+    std::size_t getByteLength() const override;
+    bool isString() const override { return true; }
+    // The 16-bit units as UTF-8; an unpaired surrogate becomes U+FFFD.
+    std::string getText() const override;
+    void initialize(RefAST other) override;
+    using antlr::CommonAST::initialize;
+};
+
+class ByteArrayAST : public TypedValueAST<std::vector<unsigned char>> {
+public:
+    ByteArrayAST() = default;
+    ByteArrayAST(int type, const value_type& value);
+    static RefAST factory();
+
+    void setValue(const value_type& value);
+    const unsigned char* getBytes() override;
+    std::size_t getByteLength() const override;
+    bool isByteArray() const override { return true; }
+    void initialize(RefAST other) override;
+    using antlr::CommonAST::initialize;
+};
+
+#endif

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quillon builds with, skipping those present.
+# As root it runs apt-get itself; otherwise it uses sudo when it can, and
+# else prints the one command to run.
+set -euo pipefail
+
+packages=(
+  antlr libantlr-dev          # the ANTLR 2.7.7 tool and its C++ run-time
+  libminizip-dev zlib1g-dev   # reading .jar and .zip archives
+  qt6-base-dev                # the viewer window
+  libgtest-dev libgmock-dev   # tests
+  libbenchmark-dev            # benchmarks
+  cmake g++ pkg-config make
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+apt_line="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  bash -c "$apt_line"
+elif command -v sudo >/dev/null 2>&1; then
+  sudo bash -c "$apt_line"
+else
+  echo "Missing packages. Run as root:" >&2
+  echo "  $apt_line" >&2
+  exit 1
+fi

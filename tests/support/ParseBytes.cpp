@@ -1,0 +1,61 @@
+#include "ParseBytes.hpp"
+
+#include "ClassFileLexer.hpp"
+#include "ClassFileParser.hpp"
+
+#include <antlr/MismatchedTokenException.hpp>
+#include <antlr/NoViableAltException.hpp>
+#include <antlr/SemanticException.hpp>
+#include <antlr/TokenStreamIOException.hpp>
+#include <antlr/TokenStreamRecognitionException.hpp>
+
+#include <sstream>
+
+namespace {
+
+// Exposes the constant-pool index for assertions.
+class InspectableParser : public ClassFileParser {
+public:
+    using ClassFileParser::ClassFileParser;
+    const std::vector<RefAST>& constantPoolNodes() const { return m_oCPNodeList; }
+};
+
+std::string kindOf(const antlr::ANTLRException& e)
+{
+    if (dynamic_cast<const antlr::MismatchedTokenException*>(&e))
+        return "MismatchedTokenException";
+    if (dynamic_cast<const antlr::NoViableAltException*>(&e))
+        return "NoViableAltException";
+    if (dynamic_cast<const antlr::SemanticException*>(&e))
+        return "SemanticException";
+    if (dynamic_cast<const antlr::TokenStreamIOException*>(&e))
+        return "TokenStreamIOException";
+    if (dynamic_cast<const antlr::TokenStreamRecognitionException*>(&e))
+        return "TokenStreamRecognitionException";
+    if (dynamic_cast<const antlr::RecognitionException*>(&e))
+        return "RecognitionException";
+    return "ANTLRException";
+}
+
+} // namespace
+
+ParseOutcome parseBytes(const ByteVector& bytes, const std::string& path)
+{
+    std::istringstream input(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+    ClassFileLexer lexer(input);
+    InspectableParser parser(lexer);
+    setNodeVocabulary(parser.getTokenNames());
+
+    ParseOutcome outcome;
+    try {
+        parser.classFile(path);
+        outcome.tree = parser.getAST();
+    } catch (const antlr::ANTLRException& e) {
+        outcome.errorKind = kindOf(e);
+        outcome.error = e.toString();
+    }
+    outcome.className = parser.getClassName();
+    outcome.packageRoot = parser.getPackageRoot();
+    outcome.constantPool = parser.constantPoolNodes();
+    return outcome;
+}

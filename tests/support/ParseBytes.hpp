@@ -1,0 +1,24 @@
+// Parses class-file bytes held in memory, the way the class loader does, and
+// reports the tree or the failure.
+#ifndef QUILLON_TESTS_PARSEBYTES_HPP
+#define QUILLON_TESTS_PARSEBYTES_HPP
+
+#include "ClassFileBuilder.hpp"
+#include "ValueAST.hpp"
+
+#include <string>
+#include <vector>
+
+struct ParseOutcome {
+    RefAST tree;                      // null when the parse failed
+    std::string className;
+    std::string packageRoot;
+    std::vector<RefAST> constantPool; // the parser's m_oCPNodeList
+    std::string errorKind;            // exception class, "" on success
+    std::string error;                // its toString(), "" on success
+    bool ok() const { return errorKind.empty(); }
+};
+
+ParseOutcome parseBytes(const ByteVector& bytes, const std::string& path = "");
+
+#endif
