@@ -222,12 +222,13 @@ Bytes nestedCode(ClassFileBuilder& b, int depth)
     return attributeBytes(code, info);
 }
 
+// `depth` one-element arrays around an int constant.
 Bytes nestedArrays(int depth)
 {
-    Bytes value = Bytes().u1('I').u2(1);
+    Bytes value;
     for (int i = 0; i < depth; ++i)
-        value = Bytes().u1('[').u2(1).raw(value);
-    return value;
+        value.u1('[').u2(1);
+    return value.u1('I').u2(1);
 }
 
 TEST(Attributes, CodeNestingIsBounded)
