@@ -114,4 +114,56 @@ TEST(WalkRepeated, SameWriterGivesTheSameBytesAndForgetsEarlierFacts)
     EXPECT_FALSE(writer.hasNativeMethods());
 }
 
+// Counts flushes; optionally fails them, which puts the stream in its bad state.
+class FlushCountingBuffer : public std::stringbuf {
+public:
+    explicit FlushCountingBuffer(bool failFlushes) : m_failFlushes(failFlushes) {}
+    int flushes = 0;
+
+protected:
+    int sync() override
+    {
+        ++flushes;
+        return m_failFlushes ? -1 : 0;
+    }
+
+private:
+    bool m_failFlushes;
+};
+
+TEST(WalkOutput, FlushesOnceAfterEveryPoolEntryAndNowhereElse)
+{
+    ClassFileBuilder builder;
+    builder.thisClass("p/A").superClass("java/lang/Object").longConstant(1);
+    builder.addMethod(0x0001, "m", "()V", {builder.attribute("Synthetic", Bytes())});
+    const ByteVector bytes = builder.build();
+    RefAST root = parsed(bytes);
+    ASSERT_TRUE(root);
+
+    FlushCountingBuffer buffer(false);
+    std::ostream out(&buffer);
+    ClassFileWriter writer(&out);
+    writer.classFile(root);
+    EXPECT_EQ(buffer.str(), asString(bytes));
+    // p/A, its Class, java/lang/Object, its Class, the Long and its
+    // placeholder, m, ()V, Synthetic.
+    EXPECT_EQ(buffer.flushes, 9);
+}
+
+TEST(WalkOutput, FailingStreamDoesNotStopTheWalk)
+{
+    RefAST root = parsed(classWithMethodFlags({0x0101}));
+    ASSERT_TRUE(root);
+
+    FlushCountingBuffer buffer(true);
+    std::ostream out(&buffer);
+    ClassFileWriter writer(&out);
+    CerrCapture messages;
+    EXPECT_NO_THROW(writer.classFile(root));
+    EXPECT_TRUE(out.bad());
+    EXPECT_TRUE(writer.hasNativeMethods());
+    EXPECT_EQ(writer.pendingAttributeLengths(), 0u);
+    EXPECT_EQ(messages.text(), "");
+}
+
 } // namespace
