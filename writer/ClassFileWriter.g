@@ -115,17 +115,17 @@ cpInfo [int index]
     | unicode:CONSTANT_UNICODE
       { writeTag(2); writeU2(unicodeUnits(unicode)); writeNode(unicode); }
     | integer:CONSTANT_INTEGER { writeTag(3); writeNode(integer); }
-    | real:CONSTANT_FLOAT { writeTag(4); writeNode(real); }
-    | wide:CONSTANT_LONG { writeTag(5); writeNode(wide); }
-    | dbl:CONSTANT_DOUBLE { writeTag(6); writeNode(dbl); }
-    | cls:CONSTANT_CLASS { writeTag(7); writeNode(cls); }
-    | #(CONSTANT_STRING str:STRING_INDEX) { writeTag(8); writeNode(str); }
-    | #(CONSTANT_FIELDREF fc:CLASS_INDEX fnt:NAME_AND_TYPE_INDEX)
-      { writeTag(9); writeNode(fc); writeNode(fnt); }
-    | #(CONSTANT_METHODREF mc:CLASS_INDEX mnt:NAME_AND_TYPE_INDEX)
-      { writeTag(10); writeNode(mc); writeNode(mnt); }
-    | #(CONSTANT_INTERFACEMETHODREF ic:CLASS_INDEX ient:NAME_AND_TYPE_INDEX)
-      { writeTag(11); writeNode(ic); writeNode(ient); }
+    | floatEntry:CONSTANT_FLOAT { writeTag(4); writeNode(floatEntry); }
+    | longEntry:CONSTANT_LONG { writeTag(5); writeNode(longEntry); }
+    | doubleEntry:CONSTANT_DOUBLE { writeTag(6); writeNode(doubleEntry); }
+    | classEntry:CONSTANT_CLASS { writeTag(7); writeNode(classEntry); }
+    | #(CONSTANT_STRING stringIndex:STRING_INDEX) { writeTag(8); writeNode(stringIndex); }
+    | #(CONSTANT_FIELDREF fieldClass:CLASS_INDEX fieldNameAndType:NAME_AND_TYPE_INDEX)
+      { writeTag(9); writeNode(fieldClass); writeNode(fieldNameAndType); }
+    | #(CONSTANT_METHODREF methodClass:CLASS_INDEX methodNameAndType:NAME_AND_TYPE_INDEX)
+      { writeTag(10); writeNode(methodClass); writeNode(methodNameAndType); }
+    | #(CONSTANT_INTERFACEMETHODREF interfaceClass:CLASS_INDEX interfaceNameAndType:NAME_AND_TYPE_INDEX)
+      { writeTag(11); writeNode(interfaceClass); writeNode(interfaceNameAndType); }
     | #(CONSTANT_NAMEANDTYPE name:NAME type:TYPE) { writeTag(12); writeNode(name); writeNode(type); }
     | CONSTANT_CONTINUED
     | ATT_SKIP
