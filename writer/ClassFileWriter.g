@@ -19,6 +19,7 @@ header "pre_include_hpp" {
 #include <map>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 }
 
@@ -79,9 +80,15 @@ private:
     void unknownAttributeHeader(const RefAST& nameNode);
 
     std::ostream* m_out = nullptr;
-    // Every text a Utf8 entry of the pool spells, with the index of the last
-    // such entry; seeded with the known attribute names at 0.
+    // The names of the attribute kinds the writer knows, each with the pool
+    // index of the last Utf8 entry spelling it (0 until one does).
     std::map<std::string, std::uint16_t> m_attributeNameIndex;
+    // Every Utf8 entry of the pool, for the names of other attributes; they
+    // are indexed by text only when the first such name is looked up.
+    struct Utf8Entry { RefAST node; std::uint16_t index; };
+    std::vector<Utf8Entry> m_utf8Entries;
+    mutable std::unordered_map<std::string, std::uint16_t> m_otherNameIndex;
+    mutable bool m_otherNamesIndexed = false;
     std::vector<std::uint32_t> m_attributeLengths;
     bool m_isInterface = false;
     bool m_hasNativeMethods = false;

@@ -8,12 +8,14 @@
 
 namespace {
 
-// The attribute names the writer always knows, entered at index 0 before
-// every walk, so that a header of a name the pool does not spell writes 0.
+// The names of the attribute kinds the writer knows, entered at index 0
+// before every walk, so that a header of a name the pool does not spell
+// writes 0.
 const char* const kKnownAttributeNames[] = {
     "Code", "ConstantValue", "Exceptions", "LineNumberTable", "LocalVariableTable",
     "SourceFile", "StackMap", "InnerClasses", "Synthetic", "Deprecated",
     "PMGClass", "Signature", "EnclosingMethod",
+    "RuntimeVisibleAnnotations", "RuntimeInvisibleAnnotations", "AnnotationDefault",
 };
 
 constexpr std::uint16_t kAccNative = 0x0100;
@@ -27,8 +29,16 @@ ValueAST* valueNode(const RefAST& node)
 
 std::uint16_t ClassFileWriterRules::attributeNameIndex(const std::string& name) const
 {
-    const auto found = m_attributeNameIndex.find(name);
-    return found == m_attributeNameIndex.end() ? 0 : found->second;
+    const auto known = m_attributeNameIndex.find(name);
+    if (known != m_attributeNameIndex.end())
+        return known->second;
+    if (!m_otherNamesIndexed) {
+        for (const Utf8Entry& entry : m_utf8Entries)
+            m_otherNameIndex[entry.node->getText()] = entry.index;
+        m_otherNamesIndexed = true;
+    }
+    const auto other = m_otherNameIndex.find(name);
+    return other == m_otherNameIndex.end() ? 0 : other->second;
 }
 
 void ClassFileWriterRules::beginClassFile()
@@ -37,6 +47,9 @@ void ClassFileWriterRules::beginClassFile()
     m_attributeNameIndex.clear();
     for (const char* name : kKnownAttributeNames)
         m_attributeNameIndex[name] = 0;
+    m_utf8Entries.clear();
+    m_otherNameIndex.clear();
+    m_otherNamesIndexed = false;
     m_isInterface = false;
     m_hasNativeMethods = false;
 }
@@ -87,7 +100,12 @@ void ClassFileWriterRules::flushOutput()
 
 void ClassFileWriterRules::noteUtf8Entry(const RefAST& entry, int index)
 {
-    m_attributeNameIndex[entry->getText()] = static_cast<std::uint16_t>(index);
+    const auto index16 = static_cast<std::uint16_t>(index);
+    const auto known = m_attributeNameIndex.find(entry->getText());
+    if (known != m_attributeNameIndex.end())
+        known->second = index16;
+    m_utf8Entries.push_back({entry, index16});
+    m_otherNamesIndexed = false;
 }
 
 void ClassFileWriterRules::noteMethodFlags(const RefAST& accessFlags)

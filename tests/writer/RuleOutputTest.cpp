@@ -364,6 +364,17 @@ TEST(AttributeNameIndex, MatchesNamesByteForByte)
     EXPECT_EQ(writer.attributeNameIndex("Code"), 40);
 }
 
+TEST(AttributeNameIndex, OtherNamesAlsoTakeTheLastEntrySpellingThem)
+{
+    ClassFileWriter writer;
+    spell(writer, {{3, "Custom"}, {7, "Custom"}, {8, "RuntimeVisibleAnnotations"}});
+    EXPECT_EQ(writer.attributeNameIndex("Custom"), 7);
+    EXPECT_EQ(writer.attributeNameIndex("RuntimeVisibleAnnotations"), 8);
+    EXPECT_EQ(writer.attributeNameIndex("Other"), 0);
+    spell(writer, {{9, "Custom"}});
+    EXPECT_EQ(writer.attributeNameIndex("Custom"), 9) << "a later entry counts after an earlier lookup";
+}
+
 TEST(AttributeNameIndex, AttributeOfAnUnspelledNameGetsIndexZeroAndOneMessage)
 {
     CerrCapture messages;
