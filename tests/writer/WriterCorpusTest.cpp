@@ -54,7 +54,7 @@ PoolKind poolKindOf(const ByteVector& bytes)
 }
 
 struct Counts {
-    int classes = 0, eligible = 0, roundTripped = 0, laterTags = 0, unreadable = 0;
+    int classes = 0, eligible = 0, roundTripped = 0, laterTags = 0, laterTagsParsed = 0, unreadable = 0;
 };
 
 TEST(WriterCorpus, EligibleClassesOfRealJarsRoundTrip)
@@ -72,6 +72,7 @@ TEST(WriterCorpus, EligibleClassesOfRealJarsRoundTrip)
             const PoolKind kind = bytes.empty() ? PoolKind::Malformed : poolKindOf(bytes);
             if (kind == PoolKind::LaterTags) {
                 ++counts.laterTags;
+                counts.laterTagsParsed += parseBytes(bytes).ok() ? 1 : 0;
                 return;
             }
             if (kind == PoolKind::Malformed) {
@@ -103,7 +104,7 @@ TEST(WriterCorpus, EligibleClassesOfRealJarsRoundTrip)
         ++jars;
         std::cout << jar << ": " << counts.classes << " classes, " << counts.eligible << " with pool tags 1-12, "
                   << counts.roundTripped << " round-tripped, " << counts.laterTags
-                  << " with pool tags 15-20 (not parsed), " << counts.unreadable << " unreadable\n";
+                  << " with pool tags 15-20 (" << counts.laterTagsParsed << " of them parsed), " << counts.unreadable << " unreadable\n";
         total.classes += counts.classes;
         total.eligible += counts.eligible;
         total.roundTripped += counts.roundTripped;
