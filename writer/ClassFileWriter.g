@@ -52,7 +52,8 @@ public:
     bool hasNativeMethods() const { return m_hasNativeMethods; }
 
     // The pool index of the last Utf8 entry spelling `name`; 0 when the pool
-    // of the last walk spelled no such name.
+    // spelled no such name. After a walk, only the names of the attribute
+    // kinds the writer knows are kept: the walk lets go of the pool.
     std::uint16_t attributeNameIndex(const std::string& name) const;
 
     // Lengths pushed by attribute entries and not yet popped by a header.
@@ -60,6 +61,7 @@ public:
 
 private:
     void beginClassFile();
+    void endClassFile();
 
     // Output primitives: each writes only when there is a stream.
     void writeNode(const RefAST& node);
@@ -99,6 +101,7 @@ private:
 classFile
     : { beginClassFile(); }
       magic version constantPool classInfo fields methods attributes
+      { endClassFile(); }
     ;
 
 magic

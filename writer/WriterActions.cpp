@@ -54,6 +54,15 @@ void ClassFileWriterRules::beginClassFile()
     m_hasNativeMethods = false;
 }
 
+// Drops the references to the pool's Utf8 entries, which would otherwise
+// keep the rest of the pool alive after the walk.
+void ClassFileWriterRules::endClassFile()
+{
+    m_utf8Entries.clear();
+    m_otherNameIndex.clear();
+    m_otherNamesIndexed = false;
+}
+
 // ---- Output primitives --------------------------------------------------------
 
 void ClassFileWriterRules::writeNode(const RefAST& node)
