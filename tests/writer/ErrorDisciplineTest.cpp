@@ -88,6 +88,58 @@ TEST_F(ErrorDiscipline, TopLevelNotStartingWithTheMagicNumberLosesOnlyTheMagicNu
     EXPECT_NE(messages.text().find("MAGIC_NUMBER"), std::string::npos) << messages.text();
 }
 
+// The class header of an interface: access flags 0x0601, this class,
+// super class, one interface, at a known offset after the pool.
+class InterfaceHeader : public ErrorDiscipline {
+protected:
+    void SetUp() override
+    {
+        ClassFileBuilder builder;
+        builder.accessFlags(0x0601).thisClass("p/I").superClass("java/lang/Object").addInterface("p/J");
+        m_root = parse(builder.build());
+        ASSERT_TRUE(m_root);
+        m_header = m_root;
+        for (int i = 0; i < 3; ++i)
+            m_header = m_header->getNextSibling();
+        ASSERT_EQ(m_header->getType(), W::THIS_INTERFACE);
+        m_headerAt = m_original.size() - 6 - 10; // header, then three empty lists
+    }
+
+    RefAST m_root;
+    RefAST m_header;
+    std::size_t m_headerAt = 0;
+};
+
+TEST_F(InterfaceHeader, FourthTopLevelNodeOfAnotherTypeWritesNoHeader)
+{
+    RefAST stray = stringNode(W::TAG, "x");
+    stray->setNextSibling(m_header->getNextSibling());
+    RefAST pool = topLevel(m_root, W::CONSTANT_POOL);
+    pool->setNextSibling(stray);
+
+    CerrCapture messages;
+    ClassFileWriter writer;
+    EXPECT_EQ(hexOf(writeClass(writer, m_root)),
+              hexOf(m_original.substr(0, m_headerAt) + m_original.substr(m_headerAt + 10)));
+    EXPECT_FALSE(writer.isInterface());
+    EXPECT_EQ(messages.lineCount(), 1) << messages.text();
+}
+
+TEST_F(InterfaceHeader, MistypedAccessFlagsCostOnlyTheFlags)
+{
+    RefAST flags = m_header->getFirstChild();
+    RefAST mistyped = shortNode(W::NAME, 0x0601);
+    mistyped->setNextSibling(flags->getNextSibling());
+    m_header->setFirstChild(mistyped);
+
+    CerrCapture messages;
+    ClassFileWriter writer;
+    EXPECT_EQ(hexOf(writeClass(writer, m_root)),
+              hexOf(m_original.substr(0, m_headerAt) + m_original.substr(m_headerAt + 2)));
+    EXPECT_TRUE(writer.isInterface());
+    EXPECT_EQ(messages.lineCount(), 1) << messages.text();
+}
+
 TEST_F(ErrorDiscipline, AttributeWithoutAlternativeIsSkippedAndItsListGoesOn)
 {
     ClassFileBuilder builder;
