@@ -1,14 +1,11 @@
 #include "CQuillonApp.hpp"
 
-#include "ArchiveReader.hpp"
 #include "CAboutDlg.hpp"
 #include "CJClassList.hpp"
-#include "CJClassSource.hpp"
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"
 #include "CQuillonDoc.hpp"
-#include "ClassPath.hpp"
-#include "Text.hpp"
+#include "FileOpening.hpp"
 #include "UserPrompts.hpp"
 
 #include <QAction>
@@ -16,18 +13,6 @@
 #include <QFile>
 
 #include <vector>
-
-namespace {
-
-const std::string kClassSuffix = ".class";
-
-bool endsWithIgnoringAsciiCase(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size()
-        && foldToLowerAscii(text.substr(text.size() - suffix.size())) == foldToLowerAscii(suffix);
-}
-
-} // namespace
 
 CQuillonApp::CQuillonApp() = default;
 
@@ -90,28 +75,17 @@ void CQuillonApp::OnFileNew()
 
 void CQuillonApp::OpenFile(const std::string& path)
 {
-    resetClassSources();
     m_strPath = path;
     CJClassList* list = m_pMainWnd->classList();
     list->DeleteAllItems();
     m_pMainWnd->opcodeTree()->deleteAllItems();
 
-    if (endsWithIgnoringAsciiCase(m_strPath, kClassSuffix)) {
-        CJClassSource source;
-        source.parseClassFile(m_strPath); // the tree stays in the class cache
-        list->InsertItem(0, replaceChar(source.className(), '/', '.'));
-    } else {
-        std::vector<std::string> names;
-        if (listArchiveClasses(m_strPath, names) != 0) {
-            addToClassPath(m_strPath);
-            int index = 0;
-            for (const std::string& name : names) {
-                const std::string stem = name.size() >= kClassSuffix.size()
-                    ? name.substr(0, name.size() - kClassSuffix.size()) : name;
-                list->InsertItem(index++, replaceChar(replaceChar(stem, '\\', '.'), '/', '.'));
-            }
-        }
-    }
+    // Resets the class sources, then lists the one class of a class file
+    // (parsed and cached on the way) or the class entries of an archive.
+    const std::vector<std::string> names = openClassSources(m_strPath);
+    int index = 0;
+    for (const std::string& name : names)
+        list->InsertItem(index++, name);
 
     m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
     list->SelectFirstItem();
