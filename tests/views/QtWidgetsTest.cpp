@@ -10,7 +10,10 @@
 #include "ModifiedUtf8.hpp"
 #include "ParseBytes.hpp"
 #include "TreeBuilding.hpp"
+#include "UserPrompts.hpp"
 #include "WidgetText.hpp"
+
+#include <antlr/ANTLRException.hpp>
 
 #include <QSignalSpy>
 #include <QTreeWidgetItem>
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -199,6 +203,54 @@ TEST(ClassList, SingleSelectionOfWholeLines)
     EXPECT_EQ(list.selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list.editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+// Records the message boxes instead of showing them.
+class RecordingPrompts : public UserPrompts {
+public:
+    RecordingPrompts() : m_previous(installUserPrompts(this)) {}
+    ~RecordingPrompts() override { installUserPrompts(m_previous); }
+    QString openFileName(QWidget*, const QStringList&) override { return QString(); }
+    int runModal(QDialog&) override { return 0; }
+    void showError(const QString& title, const QString& text) override { m_boxes << title + "|" + text; }
+
+    QStringList m_boxes;
+
+private:
+    UserPrompts* m_previous;
+};
+
+TEST(ClassList, ReportsWhatEscapesTheLoadingInAMessageBoxAndStaysUsable)
+{
+    RecordingPrompts prompts;
+    CJClassList list;
+    list.InsertItem(0, "a.Antlr");
+    list.InsertItem(1, "b.Other");
+    list.InsertItem(2, "c.Fine");
+    std::vector<std::string> shown;
+    list.setShowClassTree([&](RefAST root, const std::string& className) {
+        EXPECT_FALSE(root); // nothing is on the class path
+        if (className == "a.Antlr")
+            throw antlr::ANTLRException("unexpected token");
+        if (className == "b.Other")
+            throw std::runtime_error("anything else");
+        shown.push_back(className);
+    });
+
+    list.SelectFirstItem();
+    list.setCurrentRow(1);
+    list.setCurrentRow(2);
+    EXPECT_EQ(prompts.m_boxes, (QStringList{"Error|unexpected token", "Error|Exception!!!"}));
+    EXPECT_EQ(shown, std::vector<std::string>{"c.Fine"});
+}
+
+TEST(ClassList, EmptyListSelectsNothing)
+{
+    CJClassList list;
+    int calls = 0;
+    list.setShowClassTree([&](RefAST, const std::string&) { ++calls; });
+    list.SelectFirstItem();
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace
