@@ -17,6 +17,8 @@
 #include "UserPrompts.hpp"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -380,6 +382,38 @@ TEST_F(Window, AFileOnTheCommandLineIsOpenedLikeFileOpen)
     EXPECT_EQ(other.windowTitle(), "cmdline.jar - Quillon");
     EXPECT_EQ(app.path(), jar);
     EXPECT_EQ(m_prompts.m_openDialogs, 0);
+}
+
+TEST_F(Window, AcceleratorsWithoutACommandDoNothing)
+{
+    const std::string jar = twoClassArchive();
+    open(jar);
+    frame().activateWindow();
+    QApplication::setActiveWindow(&frame());
+    list().setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("untouched"));
+
+    QTest::keyClick(&list(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_Insert, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "untouched");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.A", "b.B"}));
+    EXPECT_EQ(frame().windowTitle(), "two.jar - Quillon");
+    EXPECT_EQ(m_prompts.m_openDialogs, 1);
+
+    // The keys that have a command do reach it.
+    QTest::keyClick(&list(), Qt::Key_F6);
+    EXPECT_TRUE(tree().hasFocus());
+    QTest::keyClick(&tree(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(list().hasFocus());
+    QTest::keyClick(&list(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(frame().windowTitle(), "Untitled - Quillon");
+    m_prompts.m_answer.clear();
+    QTest::keyClick(&list(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(m_prompts.m_openDialogs, 2);
 }
 
 } // namespace
