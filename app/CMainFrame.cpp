@@ -116,6 +116,8 @@ void CMainFrame::OnCreate()
     m_wndToolBar->addAction(m_appAbout);
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     connect(m_viewToolBar, &QAction::toggled, m_wndToolBar, &QWidget::setVisible);
+    // The toolbar's own context menu can hide it too; keep the check mark true.
+    connect(m_wndToolBar, &QToolBar::visibilityChanged, m_viewToolBar, &QAction::setChecked);
 
     m_wndStatusBar = new QStatusBar(this);
     setStatusBar(m_wndStatusBar);
