@@ -1,0 +1,50 @@
+// What a class load in progress needs to know about the loads around it: the
+// classes whose parse is under way (to stop cyclic hierarchies) and how
+// deeply loads are nested (to bound the stack), and the hooks through which
+// the parser reaches the class sources.
+#ifndef QUILLON_CLASSPATH_CLASSLOADING_HPP
+#define QUILLON_CLASSPATH_CLASSLOADING_HPP
+
+#include "ClassSourceHooks.hpp"
+
+#include <string>
+
+// The most parses that run nested inside each other: a class, its super
+// class, that class's super class and so on. Real hierarchies are a few
+// dozen deep at most; each level costs a parse's worth of stack, so a crafted
+// chain thousands deep is cut here instead of overflowing the stack.
+constexpr int kMaxNestedLoadDepth = 64;
+
+// Marks a parse as under way for the life of the object. The named form
+// also marks the class name, so that a super class or interface chain that
+// leads back to it can be stopped.
+class LoadInProgress {
+public:
+    LoadInProgress();                              // a loose class file: name not known yet
+    explicit LoadInProgress(const std::string& internalName);
+    ~LoadInProgress();
+    LoadInProgress(const LoadInProgress&) = delete;
+    LoadInProgress& operator=(const LoadInProgress&) = delete;
+
+    static bool isUnderWay(const std::string& internalName);
+    static int depth(); // parses under way right now
+
+private:
+    bool m_named;
+    std::string m_strName;
+};
+
+// Installs the class sources' implementation of the parser's hooks for the
+// life of the object, and puts back what was installed before.
+class ScopedLoaderHooks {
+public:
+    ScopedLoaderHooks();
+    ~ScopedLoaderHooks();
+    ScopedLoaderHooks(const ScopedLoaderHooks&) = delete;
+    ScopedLoaderHooks& operator=(const ScopedLoaderHooks&) = delete;
+
+private:
+    ClassSourceHooks* m_pPrevious;
+};
+
+#endif
