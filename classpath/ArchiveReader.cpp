@@ -133,7 +133,10 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     OpenArchive archive(archivePath);
     if (!archive.get())
         return false;
-    if (unzLocateFile(archive.get(), entryName.c_str(), kCaseInsensitive) != UNZ_OK)
+    // Some Windows tools store entries with '\\' between the package parts;
+    // such entries are listed, so they must also be readable.
+    if (unzLocateFile(archive.get(), entryName.c_str(), kCaseInsensitive) != UNZ_OK
+        && unzLocateFile(archive.get(), replaceChar(entryName, '/', '\\').c_str(), kCaseInsensitive) != UNZ_OK)
         return false;
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)

@@ -33,7 +33,8 @@ int listArchiveClasses(const std::string& archivePath, std::vector<std::string>&
 std::string foldToLowerAscii(const std::string& text);
 
 // Reads the entry `entryName` of the archive at `archivePath` (opened under
-// that spelling), located without regard to ASCII case, and inflates it
+// that spelling), located without regard to ASCII case (an entry stored with
+// '\\' in place of '/' is found as well), and inflates it
 // wholly into `bytes`. False, with `bytes` untouched, when the archive or
 // the entry cannot be read, the entry is empty, declares more than
 // kMaxArchiveEntrySize bytes, or yields fewer bytes than it declares.
