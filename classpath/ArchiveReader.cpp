@@ -10,9 +10,6 @@
 
 namespace {
 
-// minizip's unzLocateFile: 2 compares names without regard to ASCII case.
-constexpr int kCaseInsensitive = 2;
-
 // Inflated bytes are taken in pieces of this size, so the buffer only ever
 // grows with bytes the archive really delivers.
 constexpr std::size_t kReadChunkSize = 64u * 1024u;
@@ -74,6 +71,39 @@ bool inflateEntry(unzFile file, std::size_t size, std::vector<unsigned char>& by
     return bytes.size() == size;
 }
 
+// The spelling under which two entry names are the same entry: ASCII case
+// ignored, and '\\' taken for '/', since some Windows tools store entries
+// with backslashes between the package parts and such entries are listed.
+std::string entryKey(std::string name)
+{
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (c == '\\')
+            c = '/';
+    }
+    return name;
+}
+
+// Makes the first entry (in central-directory order) whose name matches
+// `entryName` the current one. One walk over the central directory, like
+// minizip's unzLocateFile(file, name, 2), whose comparison knows no
+// backslashes and which refuses names of 256 bytes and more.
+bool locateEntry(unzFile file, const std::string& entryName)
+{
+    const std::string wanted = entryKey(entryName);
+    std::vector<char> name(wanted.size() + 1);
+    for (int more = unzGoToFirstFile(file); more == UNZ_OK; more = unzGoToNextFile(file)) {
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK)
+            return false;
+        if (info.size_filename == wanted.size() && entryKey(std::string(name.data(), wanted.size())) == wanted)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int listArchiveClasses(const std::string& archivePath, std::vector<std::string>& names)
@@ -133,10 +163,7 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     OpenArchive archive(archivePath);
     if (!archive.get())
         return false;
-    // Some Windows tools store entries with '\\' between the package parts;
-    // such entries are listed, so they must also be readable.
-    if (unzLocateFile(archive.get(), entryName.c_str(), kCaseInsensitive) != UNZ_OK
-        && unzLocateFile(archive.get(), replaceChar(entryName, '/', '\\').c_str(), kCaseInsensitive) != UNZ_OK)
+    if (!locateEntry(archive.get(), entryName))
         return false;
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)

@@ -85,7 +85,8 @@ TEST_F(ArchiveReaderTest, FoldsOnlyAsciiUpperCase)
 TEST_F(ArchiveReaderTest, LocatesEntriesWithoutRegardToCase)
 {
     const std::string q = classBytes("p/Q");
-    writeTestArchive(path("x.jar"), {{"P/Q.CLASS", q}, {"a\\b\\C.class", "backslashed"},
+    const std::string longName = "l/" + std::string(300, 'n') + ".class";
+    writeTestArchive(path("x.jar"), {{"P/Q.CLASS", q}, {"a\\b\\C.class", "backslashed"}, {longName, "long"},
                                     {"dup/D.class", "first"}, {"dup/D.class", "second"},
                                     {"s/Stored.class", "stored bytes", true}});
     struct Case {
@@ -95,6 +96,8 @@ TEST_F(ArchiveReaderTest, LocatesEntriesWithoutRegardToCase)
         {"p/Q.class", q},
         {"p/q.class", q},
         {"a/b/C.class", "backslashed"},
+        {"A\\B/c.CLASS", "backslashed"},
+        {longName.c_str(), "long"},
         {"dup/D.class", "first"},
         {"s/Stored.class", "stored bytes"},
         {"p/Q", "<null>"},
