@@ -102,6 +102,8 @@ RefAST CJClassSource::loadClass(const std::string& name)
         m_strClassName = key;
         return cachedClass(key);
     }
+    if (LoadInProgress::failedEarlier(key))
+        return nullAST;
     if (LoadInProgress::isUnderWay(key)) {
         std::cerr << "Cyclic class hierarchy: " << key << " is already being loaded\n";
         return nullAST;
@@ -113,15 +115,22 @@ RefAST CJClassSource::loadClass(const std::string& name)
     }
 
     std::unique_ptr<antlr::CharBuffer> input(findClass(key));
-    if (!input)
+    if (!input) {
+        LoadInProgress::noteFailure(key);
         return nullAST;
-    LoadInProgress underWay(key);
-    std::string declaredName, packageRoot;
-    RefAST tree = parse(*input, "", declaredName, packageRoot);
-    if (tree) {
-        cacheClass(key, tree);
-        m_strClassName = declaredName;
     }
+    RefAST tree;
+    std::string declaredName, packageRoot;
+    {
+        LoadInProgress underWay(key);
+        tree = parse(*input, "", declaredName, packageRoot);
+    }
+    if (!tree) {
+        LoadInProgress::noteFailure(key);
+        return nullAST;
+    }
+    cacheClass(key, tree);
+    m_strClassName = declaredName;
     return tree;
 }
 

@@ -13,6 +13,13 @@ std::set<std::string>& namesUnderWay()
     return s_names;
 }
 
+// Emptied whenever the outermost load ends.
+std::set<std::string>& failedDuringLoad()
+{
+    static std::set<std::string> s_names;
+    return s_names;
+}
+
 int g_depth = 0;
 
 // The parser's way into the class sources: a package root goes on the class
@@ -48,6 +55,19 @@ LoadInProgress::~LoadInProgress()
     --g_depth;
     if (m_named)
         namesUnderWay().erase(m_strName);
+    if (g_depth == 0)
+        failedDuringLoad().clear();
+}
+
+void LoadInProgress::noteFailure(const std::string& internalName)
+{
+    if (g_depth > 0)
+        failedDuringLoad().insert(internalName);
+}
+
+bool LoadInProgress::failedEarlier(const std::string& internalName)
+{
+    return failedDuringLoad().count(internalName) != 0;
 }
 
 bool LoadInProgress::isUnderWay(const std::string& internalName)

@@ -29,6 +29,14 @@ public:
     static bool isUnderWay(const std::string& internalName);
     static int depth(); // parses under way right now
 
+    // Classes that could not be found or parsed while an outermost load is
+    // under way are not tried again until it ends: a crafted class naming one
+    // broken or missing interface thousands of times, at every level of a
+    // hierarchy, would otherwise cost a lookup and a parse per mention, and
+    // the mentions multiply from level to level.
+    static void noteFailure(const std::string& internalName);
+    static bool failedEarlier(const std::string& internalName);
+
 private:
     bool m_named;
     std::string m_strName;

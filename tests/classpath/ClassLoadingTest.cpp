@@ -122,6 +122,28 @@ TEST_F(ClassLoadingTest, DeepSuperClassChainStopsAtTheBound)
     EXPECT_EQ(cachedClassCount(), static_cast<std::size_t>(2 * kMaxNestedLoadDepth));
 }
 
+TEST_F(ClassLoadingTest, BrokenSupertypesAreTriedOncePerLoad)
+{
+    // Each class names the next one twice as an interface and then fails to
+    // parse (a byte after its end), so it is never cached: retried per
+    // mention, the 24 levels would cost 2^24 parses.
+    constexpr int kLevels = 24;
+    std::vector<TestEntry> entries;
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string next = "p/C" + std::to_string(i + 1);
+        entries.push_back({"p/C" + std::to_string(i) + ".class",
+                           classBytes("p/C" + std::to_string(i), "", {next, next, "p/Missing", "p/Missing"}) + "!"});
+    }
+    openArchive(entries);
+    Lines errors = stderrLinesOf([] { EXPECT_FALSE(CJClassSource().loadClass("p.C0")); });
+    EXPECT_EQ(errors.size(), static_cast<std::size_t>(kLevels)); // one parse error per class
+    EXPECT_EQ(cachedClassCount(), 0u);
+
+    // The next load tries them again.
+    errors = stderrLinesOf([] { EXPECT_FALSE(CJClassSource().loadClass("p.C1")); });
+    EXPECT_EQ(errors.size(), static_cast<std::size_t>(kLevels - 1));
+}
+
 TEST_F(ClassLoadingTest, ClassNamesNeverLeaveTheirRoot)
 {
     // A class file outside the root that a crafted name could reach.
