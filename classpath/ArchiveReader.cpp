@@ -153,7 +153,7 @@ std::string foldToLowerAscii(const std::string& text)
 }
 
 bool readArchiveEntryBytes(const std::string& archivePath, const std::string& entryName,
-                           std::vector<unsigned char>& bytes)
+                           std::vector<unsigned char>& bytes, std::size_t sizeLimit)
 {
     // minizip takes C strings: a NUL inside either name would silently name
     // something else.
@@ -169,7 +169,7 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
     // An empty entry counts as missing: a class file is never empty.
-    if (info.uncompressed_size == 0 || info.uncompressed_size > kMaxArchiveEntrySize)
+    if (info.uncompressed_size == 0 || info.uncompressed_size > std::min(sizeLimit, kMaxArchiveEntrySize))
         return false;
     if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
         return false;

@@ -37,8 +37,9 @@ std::string foldToLowerAscii(const std::string& text);
 // '\\' in place of '/' is found as well), and inflates it
 // wholly into `bytes`. False, with `bytes` untouched, when the archive or
 // the entry cannot be read, the entry is empty, declares more than
-// kMaxArchiveEntrySize bytes, or yields fewer bytes than it declares.
+// `sizeLimit` bytes (at most kMaxArchiveEntrySize), or yields fewer bytes
+// than it declares.
 bool readArchiveEntryBytes(const std::string& archivePath, const std::string& entryName,
-                           std::vector<unsigned char>& bytes);
+                           std::vector<unsigned char>& bytes, std::size_t sizeLimit = kMaxArchiveEntrySize);
 
 #endif

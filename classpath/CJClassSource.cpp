@@ -69,7 +69,8 @@ antlr::CharBuffer* CJClassSource::readArchiveEntry(const std::string& archivePat
     const std::string normalised = slashed.substr(0, slashed.size() - std::min<std::size_t>(6, slashed.size())) + ".class";
 
     auto bytes = std::make_unique<std::vector<unsigned char>>();
-    if (!readArchiveEntryBytes(archivePath, normalised, *bytes))
+    const std::size_t budget = kMaxEntryBytesInLoads - std::min(kMaxEntryBytesInLoads, LoadInProgress::entryBytesHeld());
+    if (!readArchiveEntryBytes(archivePath, normalised, *bytes, budget))
         return nullptr;
     m_pStream.reset();
     m_pEntryStreamBuf.reset();
@@ -122,7 +123,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
     RefAST tree;
     std::string declaredName, packageRoot;
     {
-        LoadInProgress underWay(key);
+        LoadInProgress underWay(key, m_pEntryBuffer ? m_pEntryBuffer->size() : 0);
         tree = parse(*input, "", declaredName, packageRoot);
     }
     if (!tree) {

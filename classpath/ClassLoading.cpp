@@ -21,6 +21,7 @@ std::set<std::string>& failedDuringLoad()
 }
 
 int g_depth = 0;
+std::size_t g_entryBytes = 0;
 
 // The parser's way into the class sources: a package root goes on the class
 // path, and each super class and interface is loaded on a source of its own,
@@ -44,15 +45,18 @@ LoadInProgress::LoadInProgress() : m_named(false)
     ++g_depth;
 }
 
-LoadInProgress::LoadInProgress(const std::string& internalName) : m_named(true), m_strName(internalName)
+LoadInProgress::LoadInProgress(const std::string& internalName, std::size_t entryBytes)
+    : m_named(true), m_strName(internalName), m_entryBytes(entryBytes)
 {
     namesUnderWay().insert(m_strName);
     ++g_depth;
+    g_entryBytes += m_entryBytes;
 }
 
 LoadInProgress::~LoadInProgress()
 {
     --g_depth;
+    g_entryBytes -= m_entryBytes;
     if (m_named)
         namesUnderWay().erase(m_strName);
     if (g_depth == 0)
@@ -78,6 +82,11 @@ bool LoadInProgress::isUnderWay(const std::string& internalName)
 int LoadInProgress::depth()
 {
     return g_depth;
+}
+
+std::size_t LoadInProgress::entryBytesHeld()
+{
+    return g_entryBytes;
 }
 
 ScopedLoaderHooks::ScopedLoaderHooks() : m_pPrevious(installedClassSourceHooks())

@@ -7,6 +7,7 @@
 
 #include "ClassSourceHooks.hpp"
 
+#include <cstddef>
 #include <string>
 
 // The most parses that run nested inside each other: a class, its super
@@ -15,19 +16,27 @@
 // chain thousands deep is cut here instead of overflowing the stack.
 constexpr int kMaxNestedLoadDepth = 64;
 
+// The most bytes of archive entries that the parses under way hold at once.
+// Each entry is bounded by kMaxArchiveEntrySize, but every nested load holds
+// its own entry until its parse ends, so without a budget of their own a
+// crafted hierarchy of entries at that bound would hold 64 of them.
+constexpr std::size_t kMaxEntryBytesInLoads = 64u * 1024u * 1024u;
+
 // Marks a parse as under way for the life of the object. The named form
 // also marks the class name, so that a super class or interface chain that
 // leads back to it can be stopped.
 class LoadInProgress {
 public:
     LoadInProgress();                              // a loose class file: name not known yet
-    explicit LoadInProgress(const std::string& internalName);
+    // `entryBytes`: the size of the archive entry the parse reads, if any.
+    LoadInProgress(const std::string& internalName, std::size_t entryBytes);
     ~LoadInProgress();
     LoadInProgress(const LoadInProgress&) = delete;
     LoadInProgress& operator=(const LoadInProgress&) = delete;
 
     static bool isUnderWay(const std::string& internalName);
     static int depth(); // parses under way right now
+    static std::size_t entryBytesHeld();
 
     // Classes that could not be found or parsed while an outermost load is
     // under way are not tried again until it ends: a crafted class naming one
@@ -40,6 +49,7 @@ public:
 private:
     bool m_named;
     std::string m_strName;
+    std::size_t m_entryBytes = 0;
 };
 
 // Installs the class sources' implementation of the parser's hooks for the

@@ -3,6 +3,7 @@
 #include "ClassSourcesFixture.hpp"
 #include "TestArchive.hpp"
 
+#include "ArchiveReader.hpp"
 #include "CJClassRecord.hpp"
 #include "CJClassSource.hpp"
 #include "ClassCache.hpp"
@@ -142,6 +143,29 @@ TEST_F(ClassLoadingTest, BrokenSupertypesAreTriedOncePerLoad)
     // The next load tries them again.
     errors = stderrLinesOf([] { EXPECT_FALSE(CJClassSource().loadClass("p.C1")); });
     EXPECT_EQ(errors.size(), static_cast<std::size_t>(kLevels - 1));
+}
+
+TEST_F(ClassLoadingTest, NestedLoadsShareOneBudgetForEntryBytes)
+{
+    // Each entry is just under the per-entry limit (padding after the class
+    // makes each parse fail at its end, after its super class was loaded);
+    // the nested loads stop reading once they would hold more than the
+    // budget together.
+    const std::size_t padding = kMaxArchiveEntrySize - 4096;
+    constexpr int kChain = 6;
+    std::vector<TestEntry> entries;
+    for (int i = 0; i < kChain; ++i)
+        entries.push_back({"p/C" + std::to_string(i) + ".class",
+                           classBytes("p/C" + std::to_string(i), "p/C" + std::to_string(i + 1))
+                               + std::string(padding, '\0')});
+    openArchive(entries);
+    const std::size_t fitting = kMaxEntryBytesInLoads / kMaxArchiveEntrySize;
+    ASSERT_LT(fitting, static_cast<std::size_t>(kChain));
+
+    Lines errors = stderrLinesOf([] { CJClassSource().loadClass("p.C0"); });
+    EXPECT_EQ(errors.size(), fitting); // one parse error per entry read
+    errors = stderrLinesOf([&] { CJClassSource().loadClass("p.C" + std::to_string(fitting)); });
+    EXPECT_EQ(errors.size(), kChain - fitting);
 }
 
 TEST_F(ClassLoadingTest, ClassNamesNeverLeaveTheirRoot)
