@@ -53,6 +53,7 @@ ParseOutcome parseBytes(const ByteVector& bytes, const std::string& path)
     } catch (const antlr::ANTLRException& e) {
         outcome.errorKind = kindOf(e);
         outcome.error = e.toString();
+        outcome.message = e.getMessage();
     }
     outcome.className = parser.getClassName();
     outcome.packageRoot = parser.getPackageRoot();

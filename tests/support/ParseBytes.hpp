@@ -16,6 +16,7 @@ struct ParseOutcome {
     std::vector<RefAST> constantPool; // the parser's m_oCPNodeList
     std::string errorKind;            // exception class, "" on success
     std::string error;                // its toString(), "" on success
+    std::string message;              // its getMessage(), "" on success
     bool ok() const { return errorKind.empty(); }
 };
 

@@ -1,0 +1,25 @@
+// What File > Open does with the chosen file, short of the widgets: the
+// class list's items for it, with the class sources set up to load them.
+// The viewer and the command-line tool both open files through this, so
+// they list the same classes.
+#ifndef QUILLON_CLASSPATH_FILEOPENING_HPP
+#define QUILLON_CLASSPATH_FILEOPENING_HPP
+
+#include <string>
+#include <vector>
+
+// Empties the class path and the class cache, then:
+// - for a name ending in ".class" (in any case), parses the file, which puts
+//   its package root on the class path and the class in the cache, and lists
+//   the class's own name ("" when the parse failed, its error then on the
+//   standard error stream);
+// - for any other file, lists the class entries of the archive (nothing for
+//   an unreadable archive or a name not ending in ".jar" or ".zip") and puts
+//   the archive on the class path.
+// Names are dotted (java.lang.String), in the order found, not sorted.
+std::vector<std::string> openClassSources(const std::string& path);
+
+// Whether `path` names a loose class file rather than an archive.
+bool isClassFilePath(const std::string& path);
+
+#endif

@@ -1,0 +1,69 @@
+#include "CliSupport.hpp"
+
+#include "CJClassRecord.hpp"
+#include "DiagnosticCapture.hpp"
+#include "FileOpening.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+void requireReadableFile(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        throw UsageError{path + ": no such file"};
+    if (!std::filesystem::is_regular_file(path, error))
+        throw UsageError{path + ": not a regular file"};
+    if (!std::ifstream(path, std::ios::binary))
+        throw UsageError{path + ": cannot be read"};
+}
+
+std::vector<std::string> listedClasses(const std::string& path)
+{
+    std::vector<std::string> names = openClassSources(path);
+    // std::string compares bytes as unsigned values: the list's order.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+LoadOutcome loadListedClass(const std::string& dottedName)
+{
+    LoadOutcome outcome;
+    DiagnosticCapture capture;
+    CJClassRecord record;
+    record.load(dottedName);
+    outcome.tree = record.syntaxTree();
+    if (!outcome.tree)
+        outcome.message = capture.lastLine();
+    capture.forwardAllButLastLine(outcome.tree ? 0 : 1);
+    return outcome;
+}
+
+std::string failureText(const LoadOutcome& outcome)
+{
+    if (!outcome.message.empty())
+        return outcome.message;
+    return "not found on the class path (or its class file declares another name)";
+}
+
+ProgressLine::ProgressLine(const char* verb, std::size_t total)
+    : m_verb(verb), m_total(total), m_enabled(total > 300 && isatty(STDERR_FILENO))
+{
+}
+
+ProgressLine::~ProgressLine()
+{
+    if (m_enabled)
+        std::cerr << "\r\033[K" << std::flush;
+}
+
+void ProgressLine::advance()
+{
+    ++m_done;
+    if (m_enabled && (m_done % 50 == 0 || m_done == m_total))
+        std::cerr << "\r" << m_verb << " " << m_done << "/" << m_total << std::flush;
+}

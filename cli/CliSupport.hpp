@@ -1,0 +1,54 @@
+// Pieces the commands of quillon-cli share: exit codes, the usage error,
+// opening a FILE the way the viewer does, and loading a listed class.
+#ifndef QUILLON_CLI_CLISUPPORT_HPP
+#define QUILLON_CLI_CLISUPPORT_HPP
+
+#include "ValueAST.hpp"
+
+#include <string>
+#include <vector>
+
+enum ExitCode { kExitOk = 0, kExitFailures = 1, kExitUsage = 2 };
+
+// Thrown for unusable arguments, a missing or unreadable FILE or an unknown
+// CLASS; main prints the text as one line and exits with kExitUsage.
+struct UsageError {
+    std::string text;
+};
+
+// Throws UsageError unless `path` names a regular file that can be read.
+void requireReadableFile(const std::string& path);
+
+// The class list for FILE as File > Open fills it, in the list's ascending
+// order (byte order of the dotted names); the class sources are left set up
+// for loading them.
+std::vector<std::string> listedClasses(const std::string& path);
+
+// Loads a listed class the way choosing it in the list does. On failure the
+// tree is null and `message` holds the loader's last diagnostic (the
+// parser's text), or is empty when the class was not found.
+struct LoadOutcome {
+    RefAST tree;
+    std::string message;
+};
+LoadOutcome loadListedClass(const std::string& dottedName);
+
+// The text reported for a class that did not load.
+std::string failureText(const LoadOutcome& outcome);
+
+// Shows "<verb> N/M" on the standard error stream, rewriting one line, when
+// there are many classes and the stream is a terminal; silent otherwise.
+class ProgressLine {
+public:
+    ProgressLine(const char* verb, std::size_t total);
+    ~ProgressLine();
+    void advance();
+
+private:
+    const char* m_verb;
+    std::size_t m_total;
+    std::size_t m_done = 0;
+    bool m_enabled;
+};
+
+#endif

@@ -1,0 +1,88 @@
+#include "ArchiveReader.hpp"
+#include "ClassFileLexer.hpp"
+#include "ClassFileParser.hpp"
+#include "ClassFileWriter.hpp"
+#include "ClassSourceHooks.hpp"
+#include "CliSupport.hpp"
+#include "Commands.hpp"
+#include "FileOpening.hpp"
+#include "Text.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+bool readClassBytes(const std::string& file, const std::string& dottedName, std::vector<unsigned char>& bytes)
+{
+    if (isClassFilePath(file)) {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return static_cast<bool>(in) || in.eof();
+    }
+    return readArchiveEntryBytes(file, replaceChar(dottedName, '.', '/') + ".class", bytes);
+}
+
+// Parses `bytes` on their own (supertypes are not loaded) and writes the
+// tree back; "" when the bytes come back unchanged, else what went wrong.
+std::string roundTrip(const std::vector<unsigned char>& bytes)
+{
+    ClassSourceHooks* hooks = installedClassSourceHooks();
+    installClassSourceHooks(nullptr);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+    ClassFileLexer lexer(in);
+    ClassFileParser parser(lexer);
+    setNodeVocabulary(parser.getTokenNames());
+    std::string problem;
+    try {
+        parser.classFile("");
+    } catch (const antlr::ANTLRException& e) {
+        problem = e.toString();
+    }
+    installClassSourceHooks(hooks);
+    if (!problem.empty())
+        return problem;
+
+    std::ostringstream out(std::ios::binary);
+    ClassFileWriter writer(&out);
+    writer.classFile(parser.getAST());
+    const std::string written = out.str();
+    const auto mismatch = std::mismatch(bytes.begin(), bytes.end(), written.begin(), written.end(),
+                                        [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+    if (mismatch.first == bytes.end() && mismatch.second == written.end())
+        return "";
+    return "first difference at offset " + std::to_string(mismatch.first - bytes.begin());
+}
+
+} // namespace
+
+// Parses every listed class and writes it back with the class-file writer.
+int runRoundtrip(const Arguments& args)
+{
+    if (args.empty())
+        throw UsageError{"roundtrip takes one or more FILEs"};
+    for (const std::string& file : args)
+        requireReadableFile(file);
+
+    std::size_t passed = 0, failed = 0;
+    for (const std::string& file : args) {
+        const std::vector<std::string> names = listedClasses(file);
+        ProgressLine progress("round-tripped", names.size());
+        for (const std::string& name : names) {
+            std::vector<unsigned char> bytes;
+            const std::string problem = readClassBytes(file, name, bytes) ? roundTrip(bytes) : "cannot be read";
+            if (problem.empty()) {
+                ++passed;
+            } else {
+                ++failed;
+                std::cout << file << ": " << name << ": " << problem << "\n";
+            }
+            progress.advance();
+        }
+    }
+    std::cout << passed << " passed, " << failed << " failed\n";
+    return failed ? kExitFailures : kExitOk;
+}

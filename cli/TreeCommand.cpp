@@ -1,0 +1,41 @@
+#include "ClassTreeProjection.hpp"
+#include "CliSupport.hpp"
+#include "Commands.hpp"
+#include "InMemoryClassTree.hpp"
+#include "LabelEscaping.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+int runTree(const Arguments& args)
+{
+    if (args.empty() || args.size() > 2)
+        throw UsageError{"tree takes FILE and an optional CLASS"};
+    const std::string& file = args[0];
+    requireReadableFile(file);
+    const std::vector<std::string> names = listedClasses(file);
+    std::string chosen;
+    if (args.size() == 2) {
+        chosen = args[1];
+        if (std::find(names.begin(), names.end(), chosen) == names.end())
+            throw UsageError{file + ": no class " + chosen + " (see: quillon-cli list " + file + ")"};
+    } else {
+        if (names.empty())
+            throw UsageError{file + ": lists no classes"};
+        chosen = names.front();
+    }
+
+    LoadOutcome loaded = loadListedClass(chosen);
+    if (!loaded.tree) {
+        // As in the viewer: the class shows as an empty tree, and the reason
+        // (when there is one) is on the standard error stream.
+        if (!loaded.message.empty())
+            std::cerr << loaded.message << "\n";
+        return kExitFailures;
+    }
+    InMemoryClassTree tree;
+    ShowClass(tree, loaded.tree, chosen);
+    for (const InMemoryClassTree::Row& row : tree.rows())
+        std::cout << std::string(2 * row.depth, ' ') << escapeLabel(row.label) << "\n";
+    return kExitOk;
+}

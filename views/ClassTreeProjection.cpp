@@ -1,0 +1,81 @@
+#include "ClassTreeProjection.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char kConstantPoolTypeName[] = "CONSTANT_POOL";
+
+bool numbersItsChildren(const antlr::RefAST& node)
+{
+    const char* name = node->typeName();
+    return name && std::strcmp(name, kConstantPoolTypeName) == 0;
+}
+
+// One level of the walk: the next child to insert under `parentItem`, and
+// the number it gets (0 when the parent numbers nothing).
+struct PendingChildren {
+    antlr::RefAST next;
+    ClassTreeTarget::ItemHandle parentItem;
+    int nextNumber;
+};
+
+} // namespace
+
+std::string classItemLabel(const std::string& className)
+{
+    return "Byte Code of Class \"" + className + "\"";
+}
+
+std::string nodeItemLabel(int index, antlr::RefAST node)
+{
+    std::string label;
+    if (index != -1) {
+        char number[32];
+        std::snprintf(number, sizeof number, "[%06d]:", index);
+        label = number;
+    }
+    if (const char* name = node->typeName())
+        label += name;
+    label += ':';
+    label += node->getText();
+    return label;
+}
+
+void InsertNode(ClassTreeTarget& target, int index, ClassTreeTarget::ItemHandle parentItem,
+                antlr::RefAST node)
+{
+    if (!node)
+        return;
+    std::vector<PendingChildren> stack;
+    const ClassTreeTarget::ItemHandle item = target.insertItem(parentItem, nodeItemLabel(index, node));
+    stack.push_back({node->getFirstChild(), item, numbersItsChildren(node) ? 1 : 0});
+
+    while (!stack.empty()) {
+        PendingChildren& level = stack.back();
+        if (!level.next) {
+            stack.pop_back();
+            continue;
+        }
+        const antlr::RefAST child = level.next;
+        level.next = child->getNextSibling();
+        const int number = level.nextNumber ? level.nextNumber++ : -1;
+        const ClassTreeTarget::ItemHandle childItem =
+            target.insertItem(level.parentItem, nodeItemLabel(number, child));
+        // `level` may dangle after this push; it is not used again.
+        stack.push_back({child->getFirstChild(), childItem, numbersItsChildren(child) ? 1 : 0});
+    }
+}
+
+void ShowClass(ClassTreeTarget& target, antlr::RefAST root, const std::string& className)
+{
+    target.deleteAllItems();
+    if (!root)
+        return;
+    const ClassTreeTarget::ItemHandle top = target.insertItem(target.rootHandle(), classItemLabel(className));
+    for (antlr::RefAST node = root; node; node = node->getNextSibling())
+        InsertNode(target, -1, top, node);
+    target.expandItem(top);
+}
