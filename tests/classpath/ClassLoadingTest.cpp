@@ -9,6 +9,7 @@
 #include "ClassCache.hpp"
 #include "ClassLoading.hpp"
 #include "ClassPath.hpp"
+#include "FileOpening.hpp"
 
 namespace {
 
@@ -275,6 +276,24 @@ TEST_F(ClassLoadingTest, ClassRecordRemembersTheDeclaredName)
     CJClassRecord missing;
     missing.load("p.Missing");
     EXPECT_FALSE(missing.syntaxTree());
+}
+
+TEST_F(ClassLoadingTest, OpeningAFileResetsAndListsItsClasses)
+{
+    writeTestArchive(path("x.jar"), {{"a/b/C.class", classBytes("a/b/C")}, {"d\\E.class", classBytes("d/E")},
+                                     {"META-INF/MANIFEST.MF", "x"}});
+    writeFileBytes(path("src/com/foo/Bar.class"), classBytes("com/foo/Bar"));
+    addToClassPath(path("stale"));
+
+    EXPECT_EQ(openClassSources(path("x.jar")), (std::vector<std::string>{"a.b.C", "d.E"}));
+    EXPECT_EQ(classPathRoots(), std::vector<std::string>{path("x.jar")});
+    CJClassRecord record;
+    record.load("d.E"); // stored with a backslash, still readable
+    EXPECT_TRUE(record.syntaxTree());
+
+    EXPECT_EQ(openClassSources(path("src/com/foo/Bar.class")), std::vector<std::string>{"com.foo.Bar"});
+    EXPECT_EQ(classPathRoots(), std::vector<std::string>{path("src")});
+    EXPECT_EQ(cachedClassCount(), 1u);
 }
 
 TEST_F(ClassLoadingTest, NestedLoadsLeaveTheInstalledHooksAsTheyWere)
