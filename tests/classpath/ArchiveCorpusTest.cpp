@@ -131,12 +131,19 @@ TEST_P(ArchiveCorpusTest, ListsAndLoadsEveryClass)
     }
     const std::string errors = ::testing::internal::GetCapturedStderr();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A failed class is parsed again each time another class names it, so
+    // this counts parses, not classes.
+    std::size_t noViableAlternative = 0;
+    for (std::size_t at = errors.find("unexpected token"); at != std::string::npos;
+         at = errors.find("unexpected token", at + 1))
+        ++noViableAlternative;
 
     std::printf("%s: %d classes listed; %d with tags 1-12 loaded, %zu of them failed; "
-                "%d use later tags (%d of those loaded); %d super classes in the jar checked in the "
-                "cache; %zu classes cached; %.2f s for listing and loading\n",
-                GetParam(), count, loaded, failures.size(), laterTags, laterTagsLoaded, supersChecked,
-                cachedClassCount(), seconds);
+                "%d use later tags (%d of those loaded; %zu no-viable-alternative diagnostics); "
+                "%d super classes in the jar checked in the cache; %zu classes cached; "
+                "%.2f s for listing and loading\n",
+                GetParam(), count, loaded, failures.size(), laterTags, laterTagsLoaded, noViableAlternative,
+                supersChecked, cachedClassCount(), seconds);
     for (std::size_t i = 0; i < failures.size() && i < 10; ++i)
         ADD_FAILURE() << "failed to load " << failures[i];
     if (!failures.empty())
