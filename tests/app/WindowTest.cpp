@@ -9,6 +9,7 @@
 #include "CQuillonApp.hpp"
 #include "CQuillonDoc.hpp"
 #include "ClassCache.hpp"
+#include "ArchiveReader.hpp"
 #include "ClassPath.hpp"
 #include "ClassTreeProjection.hpp"
 #include "InMemoryClassTree.hpp"
@@ -79,6 +80,23 @@ std::string classBytesLabelCount(const ByteVector& bytes, const std::string& cla
     ShowClass(memory, parsed.tree, className);
     count = memory.itemCount();
     return parsed.error;
+}
+
+// Whether the class path holds `archive` and nothing but it: a lookup in
+// an archive may add the archive's ASCII-folded spelling as well.
+::testing::AssertionResult classPathHoldsOnly(const std::string& archive)
+{
+    const std::vector<std::string> roots = classPathRoots();
+    bool found = false;
+    for (const std::string& root : roots) {
+        if (root == archive)
+            found = true;
+        else if (root != foldToLowerAscii(archive))
+            return ::testing::AssertionFailure() << "unexpected root " << root;
+    }
+    if (!found)
+        return ::testing::AssertionFailure() << archive << " is not on the class path";
+    return ::testing::AssertionSuccess();
 }
 
 class Window : public ::testing::Test {
@@ -231,7 +249,7 @@ TEST_F(Window, OpeningAnArchiveListsItsClassesSortedAndShowsTheFirst)
 
     EXPECT_EQ(m_app.path(), jar);
     EXPECT_EQ(frame().windowTitle(), "two.jar - Quillon");
-    EXPECT_EQ(classPathRoots(), std::vector<std::string>{jar});
+    EXPECT_TRUE(classPathHoldsOnly(jar));
     EXPECT_EQ(m_app.recentFiles().entries().value(0).toStdString(), jar);
     EXPECT_TRUE(m_prompts.m_errors.empty());
 }
@@ -254,7 +272,7 @@ TEST_F(Window, ASecondOpenClearsTheFirst)
 
     EXPECT_EQ(listed(), std::vector<std::string>{"z.Z"});
     EXPECT_EQ(topLabel(), "Byte Code of Class \"z.Z\"");
-    EXPECT_EQ(classPathRoots(), std::vector<std::string>{second});
+    EXPECT_TRUE(classPathHoldsOnly(second));
     EXPECT_FALSE(isClassCached("a/A"));
     EXPECT_EQ(frame().windowTitle(), "second.zip - Quillon");
 }
@@ -265,6 +283,7 @@ TEST_F(Window, ACancelledDialogChangesNothing)
     open(jar);
     const std::size_t cached = cachedClassCount();
     const int items = tree().itemCountInAllLevels();
+    const std::vector<std::string> roots = classPathRoots();
 
     open("");
     EXPECT_EQ(m_prompts.m_openDialogs, 2);
@@ -272,7 +291,7 @@ TEST_F(Window, ACancelledDialogChangesNothing)
     EXPECT_EQ(tree().itemCountInAllLevels(), items);
     EXPECT_EQ(topLabel(), "Byte Code of Class \"a.A\"");
     EXPECT_EQ(m_app.path(), jar);
-    EXPECT_EQ(classPathRoots(), std::vector<std::string>{jar});
+    EXPECT_EQ(classPathRoots(), roots);
     EXPECT_EQ(cachedClassCount(), cached);
     EXPECT_EQ(frame().windowTitle(), "two.jar - Quillon");
 }
