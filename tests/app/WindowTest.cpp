@@ -212,6 +212,33 @@ TEST_F(Window, MenusToolbarAndPrompts)
     EXPECT_FALSE(applicationIcon().pixmap(32, 32).isNull());
 }
 
+TEST_F(Window, StatusBarFallsBackToReadyAndTheBarsCanBeHidden)
+{
+    QStatusBar* status = frame().statusBarWidget();
+    status->showMessage(frame().fileOpenAction()->statusTip()); // as when the pointer rests on Open
+    EXPECT_EQ(status->currentMessage(), "Open an existing document");
+    status->clearMessage();
+    EXPECT_EQ(status->currentMessage(), "Ready");
+
+    QAction* toolbarToggle = nullptr;
+    QAction* statusToggle = nullptr;
+    for (QAction* entry : frame().menuBar()->actions().value(1)->menu()->actions()) {
+        if (entry->text() == "&Toolbar")
+            toolbarToggle = entry;
+        if (entry->text() == "&Status Bar")
+            statusToggle = entry;
+    }
+    ASSERT_TRUE(toolbarToggle && statusToggle);
+    toolbarToggle->trigger();
+    statusToggle->trigger();
+    EXPECT_FALSE(frame().toolBar()->isVisible());
+    EXPECT_FALSE(status->isVisible());
+    toolbarToggle->trigger();
+    statusToggle->trigger();
+    EXPECT_TRUE(frame().toolBar()->isVisible());
+    EXPECT_TRUE(status->isVisible());
+}
+
 TEST_F(Window, AboutBox)
 {
     frame().appAboutAction()->trigger();
