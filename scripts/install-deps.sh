@@ -8,6 +8,7 @@ packages=(
   antlr libantlr-dev          # the ANTLR 2.7.7 tool and its C++ run-time
   libminizip-dev zlib1g-dev   # reading .jar and .zip archives
   qt6-base-dev                # the viewer window
+  qt6-svg-dev                 # drawing the viewer's SVG icons
   libgtest-dev libgmock-dev   # tests
   libbenchmark-dev            # benchmarks
   cmake g++ pkg-config make

@@ -6,13 +6,11 @@
 #include "ClassTreeProjection.hpp"
 #include "InMemoryClassTree.hpp"
 #include "ParseBytes.hpp"
+#include "SmallStack.hpp"
 #include "TreeBuilding.hpp"
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
-#include <functional>
 #include <sstream>
 #include <string>
 
@@ -227,30 +225,15 @@ TEST_F(Projection, WholeSmallClass)
 
 // ---- The widest pool on a small stack ------------------------------------------------
 
-// Runs `body` on a thread with a 1 MiB stack, as small as the stacks that
-// some platforms give their threads; the sanitizers make frames bigger still.
-void runOnSmallStack(const std::function<void()>& body)
-{
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1024 * 1024), 0);
-    pthread_t thread;
-    auto run = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)), 0);
-    pthread_attr_destroy(&attributes);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-}
-
 TEST_F(Projection, WidestPoolOnASmallStack)
 {
     constexpr int kEntries = 65535;
     std::size_t itemCount = 0;
     std::string lastLabel;
     std::string lastChildLabel;
-    runOnSmallStack([&] {
+    // 1 MiB, as small as the stacks some platforms give their threads; the
+    // sanitizers make every frame bigger still.
+    runWithStack(1024 * 1024, [&] {
         ChildList pool(shortNode(T::CONSTANT_POOL, 0));
         for (int i = 1; i <= kEntries; ++i)
             pool.append(withChildren(shortNode(T::CONSTANT_CLASS, 1), {shortNode(T::NAME, 1)}));

@@ -1,0 +1,160 @@
+// How long the class structure tree takes to fill with big classes of
+// guava.jar: into the Qt tree widget (offscreen) and into the in-memory
+// tree, which shows the cost of the projection alone.
+#include "ArchiveReader.hpp"
+#include "COpcodeTree.hpp"
+#include "ClassFileLexer.hpp"
+#include "ClassFileParser.hpp"
+#include "ClassTreeProjection.hpp"
+#include "InMemoryClassTree.hpp"
+
+#include <benchmark/benchmark.h>
+#include <minizip/unzip.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kJar = "/usr/share/java/guava.jar";
+
+struct ParsedClass {
+    std::string entry;   // empty when none was found
+    std::size_t bytes = 0;
+    RefAST tree;
+};
+
+// The class entries of `jar` with their inflated sizes, biggest first.
+std::vector<std::pair<std::size_t, std::string>> classEntriesBySize(const std::string& jar)
+{
+    std::vector<std::pair<std::size_t, std::string>> entries;
+    unzFile zip = unzOpen(jar.c_str());
+    if (!zip)
+        return entries;
+    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+        unz_file_info info;
+        char name[1024];
+        if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            continue;
+        const std::string entry(name);
+        if (entry.size() > 6 && entry.compare(entry.size() - 6, 6, ".class") == 0)
+            entries.emplace_back(info.uncompressed_size, entry);
+    }
+    unzClose(zip);
+    std::sort(entries.rbegin(), entries.rend());
+    return entries;
+}
+
+RefAST parse(const std::vector<unsigned char>& bytes)
+{
+    std::istringstream input(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+    ClassFileLexer lexer(input);
+    ClassFileParser parser(lexer);
+    setNodeVocabulary(parser.getTokenNames());
+    try {
+        parser.classFile("");
+        return parser.getAST();
+    } catch (const antlr::ANTLRException&) {
+        return RefAST(); // constant-pool tags beyond 12, for example
+    }
+}
+
+std::size_t nodeCount(RefAST root)
+{
+    InMemoryClassTree tree;
+    ShowClass(tree, root, "");
+    return tree.itemCount();
+}
+
+// Two classes of guava.jar, parsed once for all benchmarks: the biggest
+// class file that parses (argument 0) and the class with the most tree
+// items (argument 1).
+const ParsedClass& chosenClass(int which)
+{
+    static const std::vector<ParsedClass> parsed = [] {
+        ParsedClass biggest;
+        ParsedClass widest;
+        std::size_t widestItems = 0;
+        for (const auto& [size, entry] : classEntriesBySize(kJar)) {
+            std::vector<unsigned char> bytes;
+            if (!readArchiveEntryBytes(kJar, entry, bytes))
+                continue;
+            RefAST tree = parse(bytes);
+            if (!tree)
+                continue;
+            if (!biggest.tree)
+                biggest = {entry, size, tree};
+            const std::size_t items = nodeCount(tree);
+            if (items > widestItems) {
+                widest = {entry, size, tree};
+                widestItems = items;
+            }
+        }
+        for (const ParsedClass* c : {&biggest, &widest})
+            if (c->tree)
+                std::cerr << "class: " << c->entry << " (" << c->bytes << " bytes)\n";
+        return std::vector<ParsedClass>{biggest, widest};
+    }();
+    return parsed.at(static_cast<std::size_t>(which));
+}
+
+void BM_FillInMemoryTree(benchmark::State& state)
+{
+    const ParsedClass& parsed = chosenClass(static_cast<int>(state.range(0)));
+    if (!parsed.tree) {
+        state.SkipWithError("guava.jar is missing or has no class that parses");
+        return;
+    }
+    InMemoryClassTree tree;
+    for (auto _ : state)
+        ShowClass(tree, parsed.tree, "biggest");
+    state.counters["items"] = static_cast<double>(tree.itemCount());
+}
+BENCHMARK(BM_FillInMemoryTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// `paint`: also lets the shown widget lay out and paint what was filled.
+void fillQtTree(benchmark::State& state, bool paint)
+{
+    const ParsedClass& parsed = chosenClass(static_cast<int>(state.range(0)));
+    if (!parsed.tree) {
+        state.SkipWithError("guava.jar is missing or has no class that parses");
+        return;
+    }
+    COpcodeTree tree;
+    tree.resize(800, 600);
+    tree.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        tree.ShowClass(parsed.tree, "biggest");
+        if (paint)
+            QApplication::processEvents();
+    }
+    state.counters["items"] = tree.itemCountInAllLevels();
+}
+
+void BM_FillQtTree(benchmark::State& state) { fillQtTree(state, false); }
+void BM_FillQtTreeAndPaint(benchmark::State& state) { fillQtTree(state, true); }
+BENCHMARK(BM_FillQtTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillQtTreeAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

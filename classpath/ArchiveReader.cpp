@@ -1,0 +1,185 @@
+#include "ArchiveReader.hpp"
+
+#include "Text.hpp"
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// Inflated bytes are taken in pieces of this size, so the buffer only ever
+// grows with bytes the archive really delivers.
+constexpr std::size_t kReadChunkSize = 64u * 1024u;
+
+// Slots reserved up front at most; the count the archive declares is not
+// trusted for more, and the slots then grow with the entries really walked.
+constexpr std::size_t kMaxReservedSlots = 65536;
+
+// Closes the archive on every way out.
+class OpenArchive {
+public:
+    explicit OpenArchive(const std::string& path) : m_file(unzOpen(path.c_str())) {}
+    ~OpenArchive()
+    {
+        if (m_file)
+            unzClose(m_file);
+    }
+    OpenArchive(const OpenArchive&) = delete;
+    OpenArchive& operator=(const OpenArchive&) = delete;
+
+    unzFile get() const { return m_file; }
+
+private:
+    unzFile m_file;
+};
+
+using NameSlot = std::array<char, kArchiveNameSlotSize>;
+
+// The current entry's name in `slot`, cut to 259 bytes and always
+// zero-terminated (minizip leaves a name that fills the buffer unterminated);
+// an empty slot when the entry's information cannot be read.
+void readEntryName(unzFile file, NameSlot& slot)
+{
+    unz_file_info info;
+    const uLong capacity = kArchiveNameSlotSize - 1;
+    if (unzGetCurrentFileInfo(file, &info, slot.data(), capacity, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        slot[0] = '\0';
+        return;
+    }
+    slot[std::min<uLong>(info.size_filename, capacity)] = '\0';
+}
+
+// Reads the open entry's `size` bytes in chunks, never asking for more than
+// the entry declares, and reserving only in step with the bytes received.
+bool inflateEntry(unzFile file, std::size_t size, std::vector<unsigned char>& bytes)
+{
+    std::vector<unsigned char> chunk(std::min(size, kReadChunkSize));
+    while (bytes.size() < size) {
+        const std::size_t wanted = std::min(chunk.size(), size - bytes.size());
+        const int got = unzReadCurrentFile(file, chunk.data(), static_cast<unsigned>(wanted));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (bytes.capacity() - bytes.size() < static_cast<std::size_t>(got))
+            bytes.reserve(std::min(size, std::max(2 * bytes.capacity(), bytes.size() + got)));
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    }
+    return bytes.size() == size;
+}
+
+// The spelling under which two entry names are the same entry: ASCII case
+// ignored, and '\\' taken for '/', since some Windows tools store entries
+// with backslashes between the package parts and such entries are listed.
+std::string entryKey(std::string name)
+{
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (c == '\\')
+            c = '/';
+    }
+    return name;
+}
+
+// Makes the first entry (in central-directory order) whose name matches
+// `entryName` the current one. One walk over the central directory, like
+// minizip's unzLocateFile(file, name, 2), whose comparison knows no
+// backslashes and which refuses names of 256 bytes and more.
+bool locateEntry(unzFile file, const std::string& entryName)
+{
+    const std::string wanted = entryKey(entryName);
+    std::vector<char> name(wanted.size() + 1);
+    for (int more = unzGoToFirstFile(file); more == UNZ_OK; more = unzGoToNextFile(file)) {
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK)
+            return false;
+        if (info.size_filename == wanted.size() && entryKey(std::string(name.data(), wanted.size())) == wanted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int listArchiveClasses(const std::string& archivePath, std::vector<std::string>& names)
+{
+    if (archivePath.empty() || !(endsWith(archivePath, ".zip") || endsWith(archivePath, ".jar"))
+        || archivePath.find('\0') != std::string::npos)
+        return 0;
+    OpenArchive archive(archivePath);
+    if (!archive.get())
+        return 0;
+    unz_global_info global;
+    if (unzGetGlobalInfo(archive.get(), &global) != UNZ_OK)
+        return 0;
+
+    std::vector<NameSlot> slots;
+    slots.reserve(std::min<std::size_t>(global.number_entry, kMaxReservedSlots));
+    if (unzGoToFirstFile(archive.get()) != UNZ_OK)
+        return 0;
+    int count = 0;
+    do {
+        slots.emplace_back();
+        NameSlot& slot = slots.back();
+        readEntryName(archive.get(), slot);
+        if (endsWith(slot.data(), ".class"))
+            ++count;
+        else
+            slot[0] = '\0';
+    } while (unzGoToNextFile(archive.get()) == UNZ_OK);
+
+    if (count > 0) {
+        names.clear();
+        names.reserve(static_cast<std::size_t>(count));
+        for (const NameSlot& slot : slots)
+            if (slot[0] != '\0')
+                names.emplace_back(slot.data());
+    }
+    return count;
+}
+
+std::string foldToLowerAscii(const std::string& text)
+{
+    std::string folded = text;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+bool readArchiveEntryBytes(const std::string& archivePath, const std::string& entryName,
+                           std::vector<unsigned char>& bytes, std::size_t sizeLimit)
+{
+    // minizip takes C strings: a NUL inside either name would silently name
+    // something else.
+    if (archivePath.empty() || archivePath.find('\0') != std::string::npos
+        || entryName.find('\0') != std::string::npos)
+        return false;
+    OpenArchive archive(archivePath);
+    if (!archive.get())
+        return false;
+    if (!locateEntry(archive.get(), entryName))
+        return false;
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    // An empty entry counts as missing: a class file is never empty.
+    if (info.uncompressed_size == 0 || info.uncompressed_size > std::min(sizeLimit, kMaxArchiveEntrySize))
+        return false;
+    if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
+        return false;
+    std::vector<unsigned char> inflated;
+    const bool complete = inflateEntry(archive.get(), static_cast<std::size_t>(info.uncompressed_size), inflated);
+    // A checksum mismatch is not examined: the bytes are what the entry held,
+    // and the parser judges them.
+    unzCloseCurrentFile(archive.get());
+    if (!complete)
+        return false;
+    bytes.swap(inflated);
+    return true;
+}

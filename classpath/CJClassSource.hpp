@@ -1,0 +1,79 @@
+// A class source: finds the bytes of one class (by name over the class path,
+// or as a loose file), parses them, and keeps the tree in the class cache.
+//
+// A source is short-lived, one per call site. It owns the stream (and, for an
+// archive entry, the inflated bytes) that the input buffers it hands out read
+// from, so it must outlive the parse of such a buffer, and the next read
+// through the same source invalidates the previous buffer. The caller deletes
+// each returned buffer when done with it.
+//
+// Failures are reported by the result alone (a null buffer, the null tree);
+// a class that fails to parse is also reported on the standard error stream
+// as the parser exception's text and a newline.
+#ifndef QUILLON_CLASSPATH_CJCLASSSOURCE_HPP
+#define QUILLON_CLASSPATH_CJCLASSSOURCE_HPP
+
+#include "ValueAST.hpp"
+
+#include <antlr/CharBuffer.hpp>
+
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CJClassSource {
+public:
+    CJClassSource();
+    virtual ~CJClassSource();
+    CJClassSource(const CJClassSource&) = delete;
+    CJClassSource& operator=(const CJClassSource&) = delete;
+
+    // An input buffer over the class `name` (internal form) from the first
+    // root of the class path that holds it, or null.
+    antlr::CharBuffer* findClass(const std::string& name);
+
+    // An input buffer over the archive entry, located without regard to ASCII
+    // case ("a.b.C.class" is read as "a/b/C.class"), or null. Puts the
+    // archive's lower-cased spelling on the class path; the archive itself is
+    // opened under the spelling given, which on a case-sensitive file system
+    // is the one that names the file.
+    antlr::CharBuffer* readArchiveEntry(const std::string& archivePath, const std::string& entryName);
+
+    // An input buffer over the file at `path`, or null when there is no such
+    // file. A directory passes the existence test; its buffer delivers no
+    // bytes, so its parse fails.
+    antlr::CharBuffer* openClassFile(const std::string& path);
+
+    // The tree of the class `name` (dotted or internal form): from the class
+    // cache, or found over the class path, parsed (which loads its super
+    // class and interfaces too) and cached under the name asked for. The null
+    // tree when the class cannot be found or parsed.
+    RefAST loadClass(const std::string& name);
+
+    // Parses the loose class file at `path`, which must lie below its package
+    // path ("Wrong Path!" otherwise), puts its package root on the class path
+    // and caches the tree under the name the class declares.
+    RefAST parseClassFile(const std::string& path);
+
+    // The internal name of the class last loaded or parsed through this
+    // source; empty until one succeeded.
+    std::string className() const;
+
+private:
+    // Parses what `input` delivers; `path` is the file path for a loose class
+    // file and "" for a class found by name. On success fills the declared
+    // class name and package root; on failure reports on std::cerr and
+    // returns the null tree.
+    RefAST parse(antlr::InputBuffer& input, const std::string& path, std::string& declaredName,
+                 std::string& packageRoot);
+
+    // Declared before the stream, which may read from it, so that it is
+    // destroyed after the stream.
+    std::unique_ptr<std::vector<unsigned char>> m_pEntryBuffer;
+    std::unique_ptr<std::streambuf> m_pEntryStreamBuf;
+    std::unique_ptr<std::istream> m_pStream;
+    std::string m_strClassName;
+};
+
+#endif

@@ -1,0 +1,68 @@
+// What a class load in progress needs to know about the loads around it: the
+// classes whose parse is under way (to stop cyclic hierarchies) and how
+// deeply loads are nested (to bound the stack), and the hooks through which
+// the parser reaches the class sources.
+#ifndef QUILLON_CLASSPATH_CLASSLOADING_HPP
+#define QUILLON_CLASSPATH_CLASSLOADING_HPP
+
+#include "ClassSourceHooks.hpp"
+
+#include <cstddef>
+#include <string>
+
+// The most parses that run nested inside each other: a class, its super
+// class, that class's super class and so on. Real hierarchies are a few
+// dozen deep at most; each level costs a parse's worth of stack, so a crafted
+// chain thousands deep is cut here instead of overflowing the stack.
+constexpr int kMaxNestedLoadDepth = 64;
+
+// The most bytes of archive entries that the parses under way hold at once.
+// Each entry is bounded by kMaxArchiveEntrySize, but every nested load holds
+// its own entry until its parse ends, so without a budget of their own a
+// crafted hierarchy of entries at that bound would hold 64 of them.
+constexpr std::size_t kMaxEntryBytesInLoads = 64u * 1024u * 1024u;
+
+// Marks a parse as under way for the life of the object. The named form
+// also marks the class name, so that a super class or interface chain that
+// leads back to it can be stopped.
+class LoadInProgress {
+public:
+    LoadInProgress();                              // a loose class file: name not known yet
+    // `entryBytes`: the size of the archive entry the parse reads, if any.
+    LoadInProgress(const std::string& internalName, std::size_t entryBytes);
+    ~LoadInProgress();
+    LoadInProgress(const LoadInProgress&) = delete;
+    LoadInProgress& operator=(const LoadInProgress&) = delete;
+
+    static bool isUnderWay(const std::string& internalName);
+    static int depth(); // parses under way right now
+    static std::size_t entryBytesHeld();
+
+    // Classes that could not be found or parsed while an outermost load is
+    // under way are not tried again until it ends: a crafted class naming one
+    // broken or missing interface thousands of times, at every level of a
+    // hierarchy, would otherwise cost a lookup and a parse per mention, and
+    // the mentions multiply from level to level.
+    static void noteFailure(const std::string& internalName);
+    static bool failedEarlier(const std::string& internalName);
+
+private:
+    bool m_named;
+    std::string m_strName;
+    std::size_t m_entryBytes = 0;
+};
+
+// Installs the class sources' implementation of the parser's hooks for the
+// life of the object, and puts back what was installed before.
+class ScopedLoaderHooks {
+public:
+    ScopedLoaderHooks();
+    ~ScopedLoaderHooks();
+    ScopedLoaderHooks(const ScopedLoaderHooks&) = delete;
+    ScopedLoaderHooks& operator=(const ScopedLoaderHooks&) = delete;
+
+private:
+    ClassSourceHooks* m_pPrevious;
+};
+
+#endif

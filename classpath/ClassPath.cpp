@@ -1,0 +1,50 @@
+#include "ClassPath.hpp"
+
+#include "ClassCache.hpp"
+#include "Text.hpp"
+
+#include <set>
+
+namespace {
+
+// std::string compares through char_traits<char>, which orders bytes as
+// unsigned values: the byte-wise order the class path is walked in.
+std::set<std::string>& roots()
+{
+    static std::set<std::string> s_roots;
+    return s_roots;
+}
+
+} // namespace
+
+void addToClassPath(const std::string& path)
+{
+    if (!path.empty())
+        roots().insert(path);
+}
+
+void resetClassSources()
+{
+    roots().clear();
+    clearClassCache();
+}
+
+std::vector<std::string> classPathRoots()
+{
+    return {roots().begin(), roots().end()};
+}
+
+std::optional<std::string> nextClassPathRoot(const std::optional<std::string>& previous)
+{
+    // Looked up by key each time rather than by a kept iterator, so that
+    // roots inserted (or a reset) during the walk never invalidate it.
+    const auto next = previous ? roots().upper_bound(*previous) : roots().begin();
+    if (next == roots().end())
+        return std::nullopt;
+    return *next;
+}
+
+bool isArchivePath(const std::string& path)
+{
+    return endsWith(path, ".zip") || endsWith(path, ".jar");
+}

@@ -1,0 +1,465 @@
+// The viewer window driven as a user drives it: start-up, Help > About,
+// File > Open of archives and class files (the dialog answered by a fake),
+// the command line, and what a broken class does.
+#include "AppResources.hpp"
+#include "CAboutDlg.hpp"
+#include "CJClassList.hpp"
+#include "CMainFrame.hpp"
+#include "COpcodeTree.hpp"
+#include "CQuillonApp.hpp"
+#include "CQuillonDoc.hpp"
+#include "ClassCache.hpp"
+#include "ArchiveReader.hpp"
+#include "ClassPath.hpp"
+#include "ClassTreeProjection.hpp"
+#include "InMemoryClassTree.hpp"
+#include "ParseBytes.hpp"
+#include "TestFiles.hpp"
+#include "UserPrompts.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Answers the dialogs as a scripted user would, and remembers what it saw.
+class FakePrompts : public UserPrompts {
+public:
+    QString m_answer; // the path the user picks; empty means Cancel
+    int m_openDialogs = 0;
+    QStringList m_filters;
+    std::vector<std::pair<QString, QString>> m_errors; // title, text
+    QString m_modalTitle;
+    QStringList m_modalLabels;
+    QStringList m_modalButtons;
+    bool m_modalIconShown = false;
+
+    QString openFileName(QWidget*, const QStringList& filters) override
+    {
+        ++m_openDialogs;
+        m_filters = filters;
+        return m_answer;
+    }
+
+    int runModal(QDialog& dialog) override
+    {
+        m_modalTitle = dialog.windowTitle();
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                m_modalLabels << label->text();
+            if (!label->pixmap().isNull())
+                m_modalIconShown = true;
+        }
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+            m_modalButtons << button->text();
+        return QDialog::Accepted;
+    }
+
+    void showError(const QString& title, const QString& text) override { m_errors.emplace_back(title, text); }
+};
+
+std::string classBytesLabelCount(const ByteVector& bytes, const std::string& className, std::size_t& count)
+{
+    const ParseOutcome parsed = parseBytes(bytes);
+    InMemoryClassTree memory;
+    ShowClass(memory, parsed.tree, className);
+    count = memory.itemCount();
+    return parsed.error;
+}
+
+// Whether the class path holds `archive` and nothing but it: a lookup in
+// an archive may add the archive's ASCII-folded spelling as well.
+::testing::AssertionResult classPathHoldsOnly(const std::string& archive)
+{
+    const std::vector<std::string> roots = classPathRoots();
+    bool found = false;
+    for (const std::string& root : roots) {
+        if (root == archive)
+            found = true;
+        else if (root != foldToLowerAscii(archive))
+            return ::testing::AssertionFailure() << "unexpected root " << root;
+    }
+    if (!found)
+        return ::testing::AssertionFailure() << archive << " is not on the class path";
+    return ::testing::AssertionSuccess();
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousPrompts = installUserPrompts(&m_prompts);
+        ASSERT_TRUE(m_app.InitInstance({QStringLiteral("quillon")}));
+        QSettings().clear();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        installUserPrompts(m_previousPrompts);
+        resetClassSources();
+    }
+
+    CMainFrame& frame() { return *m_app.mainFrame(); }
+    CJClassList& list() { return *frame().classList(); }
+    COpcodeTree& tree() { return *frame().opcodeTree(); }
+
+    // File > Open, with the dialog answered by `path` ("" cancels it).
+    void open(const std::string& path)
+    {
+        m_prompts.m_answer = QString::fromStdString(path);
+        frame().fileOpenAction()->trigger();
+    }
+
+    std::vector<std::string> listed()
+    {
+        std::vector<std::string> names;
+        for (int row = 0; row < list().count(); ++row)
+            names.push_back(list().itemName(row));
+        return names;
+    }
+
+    std::string topLabel()
+    {
+        return tree().topLevelItemCount() ? tree().topLevelItem(0)->text(0).toStdString() : std::string();
+    }
+
+    std::string selectedName()
+    {
+        const QList<QListWidgetItem*> selected = list().selectedItems();
+        return selected.isEmpty() ? std::string() : list().itemName(list().row(selected.first()));
+    }
+
+    // An archive whose entries are b/B.class, a/A.class and a text file,
+    // in that order.
+    std::string twoClassArchive(const std::string& name = "two.jar")
+    {
+        const std::string path = m_dir.file(name);
+        writeArchive(path, {{"b/B.class", simpleClass("b/B")},
+                            {"a/A.class", simpleClass("a/A")},
+                            {"META-INF/MANIFEST.MF", Bytes().text("Manifest-Version: 1.0\n")}});
+        return path;
+    }
+
+    FakePrompts m_prompts;
+    UserPrompts* m_previousPrompts = nullptr;
+    TemporaryDirectory m_dir;
+    CQuillonApp m_app;
+};
+
+// ---- Start-up and the frame ---------------------------------------------------
+
+TEST_F(Window, StartsUntitledReadyAndEmpty)
+{
+    EXPECT_EQ(frame().windowTitle(), "Untitled - Quillon");
+    EXPECT_EQ(frame().statusBarWidget()->currentMessage(), "Ready");
+    QStringList indicators;
+    for (const QLabel* label : frame().indicators())
+        indicators << label->text();
+    EXPECT_EQ(indicators, (QStringList{"CAP", "NUM", "SCRL"}));
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(tree().itemCountInAllLevels(), 0);
+    EXPECT_TRUE(frame().toolBar()->isVisible());
+    EXPECT_EQ(frame().toolBarArea(frame().toolBar()), Qt::TopToolBarArea);
+    EXPECT_TRUE(m_app.path().empty());
+}
+
+TEST_F(Window, LeftPaneIsThreeHundredFiftyPixelsWhateverTheWindowWidth)
+{
+    for (int width : {1024, 700, 1600}) {
+        frame().resize(width, 600);
+        QApplication::processEvents();
+        EXPECT_EQ(frame().splitter()->sizes().value(0), 350) << "window width " << width;
+        EXPECT_EQ(list().width(), 350) << "window width " << width;
+    }
+}
+
+TEST_F(Window, MenusToolbarAndPrompts)
+{
+    QStringList menus;
+    QStringList entries;
+    for (QAction* menu : frame().menuBar()->actions()) {
+        menus << menu->text();
+        for (QAction* entry : menu->menu()->actions())
+            entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    }
+    EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
+    EXPECT_EQ(entries, (QStringList{"&Open...", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit", "&About Quillon..."}));
+    EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
+
+    QStringList tools;
+    for (QAction* tool : frame().toolBar()->actions())
+        tools << (tool->isSeparator() ? QStringLiteral("-") : tool->toolTip());
+    EXPECT_EQ(tools, (QStringList{"Open", "-", "About"}));
+    EXPECT_FALSE(frame().fileOpenAction()->icon().isNull());
+    EXPECT_FALSE(frame().appAboutAction()->icon().isNull());
+    EXPECT_FALSE(applicationIcon().pixmap(32, 32).isNull());
+}
+
+TEST_F(Window, StatusBarFallsBackToReadyAndTheBarsCanBeHidden)
+{
+    QStatusBar* status = frame().statusBarWidget();
+    status->showMessage(frame().fileOpenAction()->statusTip()); // as when the pointer rests on Open
+    EXPECT_EQ(status->currentMessage(), "Open an existing document");
+    status->clearMessage();
+    EXPECT_EQ(status->currentMessage(), "Ready");
+
+    QAction* toolbarToggle = nullptr;
+    QAction* statusToggle = nullptr;
+    for (QAction* entry : frame().menuBar()->actions().value(1)->menu()->actions()) {
+        if (entry->text() == "&Toolbar")
+            toolbarToggle = entry;
+        if (entry->text() == "&Status Bar")
+            statusToggle = entry;
+    }
+    ASSERT_TRUE(toolbarToggle && statusToggle);
+    toolbarToggle->trigger();
+    statusToggle->trigger();
+    EXPECT_FALSE(frame().toolBar()->isVisible());
+    EXPECT_FALSE(status->isVisible());
+    toolbarToggle->trigger();
+    statusToggle->trigger();
+    EXPECT_TRUE(frame().toolBar()->isVisible());
+    EXPECT_TRUE(status->isVisible());
+}
+
+TEST_F(Window, AboutBox)
+{
+    frame().appAboutAction()->trigger();
+    EXPECT_EQ(m_prompts.m_modalTitle, "About Quillon");
+    EXPECT_EQ(m_prompts.m_modalLabels, QStringList{"Quillon v.1.1"});
+    EXPECT_EQ(m_prompts.m_modalButtons, QStringList{"OK"});
+    EXPECT_TRUE(m_prompts.m_modalIconShown);
+}
+
+TEST_F(Window, NewDocumentRestoresTheUntitledTitleAndKeepsThePanes)
+{
+    open(twoClassArchive());
+    ASSERT_EQ(frame().windowTitle(), "two.jar - Quillon");
+    frame().fileNewAction()->trigger();
+    EXPECT_EQ(frame().windowTitle(), "Untitled - Quillon");
+    EXPECT_EQ(list().count(), 2);
+    EXPECT_GT(tree().itemCountInAllLevels(), 0);
+}
+
+// ---- File > Open -----------------------------------------------------------------
+
+TEST_F(Window, OpeningAnArchiveListsItsClassesSortedAndShowsTheFirst)
+{
+    const std::string jar = twoClassArchive();
+    open(jar);
+
+    EXPECT_EQ(m_prompts.m_filters, (QStringList{"Java Files(*.jar *.zip *.class)", "Jar Files (*.jar)",
+                                               "Zip Files (*.zip)", "Class Files (*.class)"}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.A", "b.B"}));
+    EXPECT_EQ(selectedName(), "a.A");
+    EXPECT_EQ(topLabel(), "Byte Code of Class \"a.A\"");
+    std::size_t expectedItems = 0;
+    ASSERT_EQ(classBytesLabelCount(simpleClass("a/A"), "a.A", expectedItems), "");
+    EXPECT_EQ(static_cast<std::size_t>(tree().itemCountInAllLevels()), expectedItems);
+
+    EXPECT_EQ(m_app.path(), jar);
+    EXPECT_EQ(frame().windowTitle(), "two.jar - Quillon");
+    EXPECT_TRUE(classPathHoldsOnly(jar));
+    EXPECT_EQ(m_app.recentFiles().entries().value(0).toStdString(), jar);
+    EXPECT_TRUE(m_prompts.m_errors.empty());
+}
+
+TEST_F(Window, ChoosingAnotherLineShowsThatClass)
+{
+    open(twoClassArchive());
+    list().setCurrentRow(1);
+    EXPECT_EQ(topLabel(), "Byte Code of Class \"b.B\"");
+    list().setCurrentRow(0);
+    EXPECT_EQ(topLabel(), "Byte Code of Class \"a.A\"");
+}
+
+TEST_F(Window, ASecondOpenClearsTheFirst)
+{
+    open(twoClassArchive());
+    const std::string second = m_dir.file("second.zip");
+    writeArchive(second, {{"z/Z.class", simpleClass("z/Z")}});
+    open(second);
+
+    EXPECT_EQ(listed(), std::vector<std::string>{"z.Z"});
+    EXPECT_EQ(topLabel(), "Byte Code of Class \"z.Z\"");
+    EXPECT_TRUE(classPathHoldsOnly(second));
+    EXPECT_FALSE(isClassCached("a/A"));
+    EXPECT_EQ(frame().windowTitle(), "second.zip - Quillon");
+}
+
+TEST_F(Window, ACancelledDialogChangesNothing)
+{
+    const std::string jar = twoClassArchive();
+    open(jar);
+    const std::size_t cached = cachedClassCount();
+    const int items = tree().itemCountInAllLevels();
+    const std::vector<std::string> roots = classPathRoots();
+
+    open("");
+    EXPECT_EQ(m_prompts.m_openDialogs, 2);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.A", "b.B"}));
+    EXPECT_EQ(tree().itemCountInAllLevels(), items);
+    EXPECT_EQ(topLabel(), "Byte Code of Class \"a.A\"");
+    EXPECT_EQ(m_app.path(), jar);
+    EXPECT_EQ(classPathRoots(), roots);
+    EXPECT_EQ(cachedClassCount(), cached);
+    EXPECT_EQ(frame().windowTitle(), "two.jar - Quillon");
+}
+
+TEST_F(Window, ABrokenClassGivesAnEmptyTreeAndOnlyALineOnStandardError)
+{
+    const std::string jar = m_dir.file("broken.jar");
+    ByteVector broken = simpleClass("a/A");
+    broken.resize(broken.size() / 2); // ends in the middle of the class
+    writeArchive(jar, {{"a/A.class", broken}});
+
+    open(twoClassArchive()); // something to replace
+    ::testing::internal::CaptureStderr();
+    open(jar);
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(listed(), std::vector<std::string>{"a.A"});
+    EXPECT_EQ(tree().itemCountInAllLevels(), 0);
+    EXPECT_TRUE(m_prompts.m_errors.empty());
+    EXPECT_FALSE(stderrText.empty());
+}
+
+TEST_F(Window, AnArchiveWithoutClassesOrAnUnreadableFileGivesEmptyPanes)
+{
+    const std::string empty = m_dir.file("empty.jar");
+    writeArchive(empty, {{"README", Bytes().text("no classes")}});
+    const std::string notAnArchive = m_dir.file("notes.txt");
+    writeFile(notAnArchive, Bytes().text("text"));
+    const std::string missing = m_dir.file("missing.jar");
+
+    for (const std::string& path : {empty, notAnArchive, missing}) {
+        open(twoClassArchive());
+        open(path);
+        EXPECT_EQ(list().count(), 0) << path;
+        EXPECT_EQ(tree().itemCountInAllLevels(), 0) << path;
+        EXPECT_EQ(m_app.path(), path);
+        EXPECT_TRUE(m_prompts.m_errors.empty()) << path;
+    }
+    EXPECT_EQ(frame().windowTitle(), "missing.jar - Quillon");
+}
+
+TEST_F(Window, OpeningALooseClassFileListsItsClassAndShowsIt)
+{
+    const std::string path = m_dir.file("p/q/K.class");
+    writeFile(path, simpleClass("p/q/K"));
+    open(path);
+    EXPECT_EQ(listed(), std::vector<std::string>{"p.q.K"});
+    EXPECT_EQ(topLabel(), "Byte Code of Class \"p.q.K\"");
+    EXPECT_EQ(classPathRoots(), std::vector<std::string>{m_dir.path()});
+    EXPECT_EQ(frame().windowTitle(), "K.class - Quillon");
+}
+
+TEST_F(Window, AClassSuffixInAnyCaseMeansAClassFile)
+{
+    // Treated as a class file, so one line, not the empty list of an
+    // archive that cannot be read. The parser then compares the file's path
+    // with the class's name byte for byte, so this file fails to parse
+    // ("Wrong Path!") and its line is empty.
+    const std::string path = m_dir.file("p/q/K.CLASS");
+    writeFile(path, simpleClass("p/q/K"));
+    ::testing::internal::CaptureStderr();
+    open(path);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(list().count(), 1);
+    EXPECT_TRUE(m_prompts.m_errors.empty());
+}
+
+TEST_F(Window, AClassFileThatFailsToParseListsOneEmptyLineAndShowsNothing)
+{
+    const std::string path = m_dir.file("p/Bad.class");
+    writeFile(path, Bytes().u4(0xCAFEBABF));
+    ::testing::internal::CaptureStderr();
+    open(path);
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(listed(), std::vector<std::string>{""});
+    EXPECT_EQ(tree().itemCountInAllLevels(), 0);
+    EXPECT_TRUE(m_prompts.m_errors.empty());
+    EXPECT_FALSE(stderrText.empty());
+}
+
+TEST_F(Window, RecentFileListKeepsTheLastFourPaths)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; ++i)
+        paths.push_back(twoClassArchive("r" + std::to_string(i) + ".jar"));
+    for (const std::string& path : paths)
+        open(path);
+    open(paths[2]); // again: moves to the front without a duplicate
+    QStringList expected;
+    for (int i : {2, 4, 3, 1})
+        expected << QString::fromStdString(paths[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(m_app.recentFiles().entries(), expected);
+    EXPECT_EQ(QSettings().value("Recent File List/File1").toString(), expected.first());
+}
+
+TEST_F(Window, AFileOnTheCommandLineIsOpenedLikeFileOpen)
+{
+    const std::string jar = twoClassArchive("cmdline.jar");
+    CQuillonApp app;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("quillon"), QString::fromStdString(jar)}));
+    CMainFrame& other = *app.mainFrame();
+
+    EXPECT_EQ(other.classList()->count(), 2);
+    EXPECT_EQ(other.classList()->itemName(0), "a.A");
+    EXPECT_EQ(other.opcodeTree()->topLevelItem(0)->text(0), "Byte Code of Class \"a.A\"");
+    EXPECT_EQ(other.windowTitle(), "cmdline.jar - Quillon");
+    EXPECT_EQ(app.path(), jar);
+    EXPECT_EQ(m_prompts.m_openDialogs, 0);
+}
+
+TEST_F(Window, AcceleratorsWithoutACommandDoNothing)
+{
+    const std::string jar = twoClassArchive();
+    open(jar);
+    frame().activateWindow();
+    QApplication::setActiveWindow(&frame());
+    list().setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("untouched"));
+
+    QTest::keyClick(&list(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_Insert, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "untouched");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.A", "b.B"}));
+    EXPECT_EQ(frame().windowTitle(), "two.jar - Quillon");
+    EXPECT_EQ(m_prompts.m_openDialogs, 1);
+
+    // The keys that have a command do reach it.
+    QTest::keyClick(&list(), Qt::Key_F6);
+    EXPECT_TRUE(tree().hasFocus());
+    QTest::keyClick(&tree(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(list().hasFocus());
+    QTest::keyClick(&list(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(frame().windowTitle(), "Untitled - Quillon");
+    m_prompts.m_answer.clear();
+    QTest::keyClick(&list(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(m_prompts.m_openDialogs, 2);
+}
+
+} // namespace

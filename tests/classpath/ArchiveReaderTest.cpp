@@ -1,0 +1,250 @@
+// Listing and reading archives: which entries are listed, how an entry is
+// located and read, and damaged or hostile archives.
+#include "ClassSourcesFixture.hpp"
+#include "TestArchive.hpp"
+
+#include "ArchiveReader.hpp"
+#include "CJClassSource.hpp"
+#include "ClassPath.hpp"
+
+#include <functional>
+
+namespace {
+
+using ArchiveReaderTest = ClassSourcesTest;
+using Names = std::vector<std::string>;
+
+const Names kUntouched = {"left alone"};
+
+Names listed(const std::string& archive, int& count)
+{
+    Names names = kUntouched;
+    count = listArchiveClasses(archive, names);
+    return names;
+}
+
+TEST_F(ArchiveReaderTest, ListsClassEntriesInCentralDirectoryOrder)
+{
+    const std::string cut253 = std::string(253, 'a') + ".class";        // 259 bytes
+    const std::string long300 = std::string(294, 'b') + ".class";       // cut to 259: no suffix left
+    const std::string cutToClass = cut253 + "X.class";                  // cut to 259: cut253
+    struct Case {
+        const char* what;
+        std::vector<TestEntry> entries;
+        int count;
+        Names names;
+    } cases[] = {
+        {"classes only, in stored order, other entries skipped",
+         {{"b/C.class", "x"}, {"META-INF/MANIFEST.MF", "x"}, {"a/b/C.class", "x"}, {"a/b/C.CLASS", "x"},
+          {"a/b/C.class.bak", "x"}, {"a/", ""}, {".class", "x"}, {"lib/inner.jar", "x"}},
+         3, {"b/C.class", "a/b/C.class", ".class"}},
+        {"backslashes kept as stored", {{"a\\b\\C.class", "x"}}, 1, {"a\\b\\C.class"}},
+        {"duplicates listed as often as they occur", {{"p/Q.class", "1"}, {"p/Q.class", "2"}}, 2,
+         {"p/Q.class", "p/Q.class"}},
+        {"an empty entry is listed", {{"p/E.class", ""}}, 1, {"p/E.class"}},
+        {"a 259-byte name is listed whole", {{cut253, "x"}}, 1, {cut253}},
+        {"a longer name is cut to 259 bytes before the suffix test",
+         {{long300, "x"}, {cutToClass, "x"}}, 1, {cut253}},
+        {"directories and a manifest only", {{"META-INF/", ""}, {"META-INF/MANIFEST.MF", "x"}, {"p/", ""}},
+         0, kUntouched},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = path("list" + std::to_string(serial++) + ".jar");
+        writeTestArchive(archive, c.entries);
+        int count = -1;
+        EXPECT_EQ(listed(archive, count), c.names);
+        EXPECT_EQ(count, c.count);
+    }
+}
+
+TEST_F(ArchiveReaderTest, ListsNothingForPathsThatAreNotLowerCaseArchives)
+{
+    const std::vector<TestEntry> entries = {{"p/Q.class", "x"}};
+    writeTestArchive(path("a.zip"), entries);
+    writeTestArchive(path("b.JAR"), entries);
+    writeTestArchive(path("c.Zip"), entries);
+    writeTestArchive(path("d.jar.bak"), entries);
+    writeFileBytes(path("e.jar"), "not an archive at all");
+    int count = -1;
+    EXPECT_EQ(listed(path("a.zip"), count), Names{"p/Q.class"});
+    for (const char* name : {"b.JAR", "c.Zip", "d.jar.bak", "e.jar", "missing.jar", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(listed(*name ? path(name) : "", count), kUntouched);
+        EXPECT_EQ(count, 0);
+    }
+}
+
+TEST_F(ArchiveReaderTest, FoldsOnlyAsciiUpperCase)
+{
+    EXPECT_EQ(foldToLowerAscii("AbZ/@[`{\xC3\x89\xC4\x80"), "abz/@[`{\xC3\x89\xC4\x80");
+    EXPECT_EQ(foldToLowerAscii(std::string("A\0B", 3)), std::string("a\0b", 3));
+}
+
+TEST_F(ArchiveReaderTest, LocatesEntriesWithoutRegardToCase)
+{
+    const std::string q = classBytes("p/Q");
+    const std::string longName = "l/" + std::string(300, 'n') + ".class";
+    writeTestArchive(path("x.jar"), {{"P/Q.CLASS", q}, {"a\\b\\C.class", "backslashed"}, {longName, "long"},
+                                    {"dup/D.class", "first"}, {"dup/D.class", "second"},
+                                    {"s/Stored.class", "stored bytes", true}});
+    struct Case {
+        const char* entry;
+        std::string bytes; // "<null>" when not found
+    } cases[] = {
+        {"p/Q.class", q},
+        {"p/q.class", q},
+        {"a/b/C.class", "backslashed"},
+        {"A\\B/c.CLASS", "backslashed"},
+        {longName.c_str(), "long"},
+        {"dup/D.class", "first"},
+        {"s/Stored.class", "stored bytes"},
+        {"p/Q", "<null>"},
+        {"p/R.class", "<null>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        std::vector<unsigned char> bytes;
+        const bool read = readArchiveEntryBytes(path("x.jar"), c.entry, bytes);
+        EXPECT_EQ(read ? std::string(bytes.begin(), bytes.end()) : "<null>", c.bytes);
+    }
+}
+
+TEST_F(ArchiveReaderTest, ReadArchiveEntryNormalisesTheNameAndPutsTheFoldedPathOnTheClassPath)
+{
+    const std::string q = classBytes("p/Q");
+    writeTestArchive(path("Lib/X.JAR"), {{"p/Q.class", q}});
+    CJClassSource source;
+    // Opened under the caller's spelling, which names the file here.
+    EXPECT_EQ(drain(source.readArchiveEntry(path("Lib/X.JAR"), "p.Q.class")), q);
+    EXPECT_EQ(classPathRoots(), Names{path("lib/x.jar")});
+}
+
+TEST_F(ArchiveReaderTest, ReadArchiveEntryRefusesPathsWithoutAnArchiveSuffix)
+{
+    writeTestArchive(path("x.jar.bak"), {{"p/Q.class", classBytes("p/Q")}});
+    CJClassSource source;
+    EXPECT_EQ(drain(source.readArchiveEntry(path("x.jar.bak"), "p/Q.class")), "<null>");
+    EXPECT_EQ(drain(source.readArchiveEntry("", "p/Q.class")), "<null>");
+    EXPECT_TRUE(classPathRoots().empty());
+}
+
+TEST_F(ArchiveReaderTest, EmptyEntryCountsAsMissing)
+{
+    writeTestArchive(path("x.jar"), {{"p/E.class", ""}});
+    CJClassSource source;
+    EXPECT_EQ(drain(source.readArchiveEntry(path("x.jar"), "p/E.class")), "<null>");
+}
+
+TEST_F(ArchiveReaderTest, EntryDeclaringMoreThanTheLimitIsNotRead)
+{
+    // A real bomb: a little over the limit of zeros deflates to a few kB.
+    writeTestArchive(path("bomb.jar"), {{"p/Bomb.class", std::string(kMaxArchiveEntrySize + 1, '\0')}});
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE(readArchiveEntryBytes(path("bomb.jar"), "p/Bomb.class", bytes));
+    EXPECT_TRUE(bytes.empty());
+
+    // The limit itself is read.
+    writeTestArchive(path("edge.jar"), {{"p/Edge.class", std::string(kMaxArchiveEntrySize, '\0')}});
+    EXPECT_TRUE(readArchiveEntryBytes(path("edge.jar"), "p/Edge.class", bytes));
+    EXPECT_EQ(bytes.size(), kMaxArchiveEntrySize);
+}
+
+std::string contentOf(const std::string& archive, const std::string& entry)
+{
+    std::vector<unsigned char> bytes;
+    return readArchiveEntryBytes(archive, entry, bytes) ? std::string(bytes.begin(), bytes.end()) : "<null>";
+}
+
+TEST_F(ArchiveReaderTest, DamagedArchivesYieldNothingOrWhatTheirSizesAllow)
+{
+    const std::string content = classBytes("p/Q") + std::string(1000, 'z');
+    struct Case {
+        const char* what;
+        bool stored;
+        std::function<void(const std::string&)> damage;
+        std::string expected;
+    } cases[] = {
+        {"declares a huge size", false,
+         [](const std::string& a) { patchFirstEntry(a, EntryField::UncompressedSize, 0x7FFFFFFF); }, "<null>"},
+        {"declares the zip64 marker size without zip64 data", false,
+         [](const std::string& a) { patchFirstEntry(a, EntryField::UncompressedSize, 0xFFFFFFFF); }, "<null>"},
+        {"declares more than it holds, under the limit", false,
+         [](const std::string& a) { patchFirstEntry(a, EntryField::UncompressedSize, 10u << 20); }, "<null>"},
+        {"stored, declares more than it holds", true,
+         [](const std::string& a) { patchFirstEntry(a, EntryField::UncompressedSize, 10u << 20); }, "<null>"},
+        {"declares less than it holds: read up to the declared size", false,
+         [](const std::string& a) { patchFirstEntry(a, EntryField::UncompressedSize, 10); }, content.substr(0, 10)},
+        {"stored, compressed size past the end of the archive", true,
+         [](const std::string& a) { patchFirstEntry(a, EntryField::CompressedSize, 0x7FFFFFFF); }, "<null>"},
+        {"bad checksum: not examined", false,
+         [](const std::string& a) { patchFirstEntry(a, EntryField::Crc, 0x12345678); }, content},
+        {"corrupt deflate stream", false,
+         [](const std::string& a) {
+             std::string bytes = readFileBytes(a);
+             const std::size_t data = firstEntryDataOffset(bytes);
+             for (std::size_t i = data; i < data + 16; ++i)
+                 bytes[i] = '\xFF';
+             writeFileBytes(a, bytes);
+         },
+         "<null>"},
+        {"local header and central directory disagree", false,
+         [](const std::string& a) {
+             std::string bytes = readFileBytes(a);
+             bytes[22] = static_cast<char>(bytes[22] + 1); // local uncompressed size only
+             writeFileBytes(a, bytes);
+         },
+         "<null>"},
+        {"truncated to half", false,
+         [](const std::string& a) {
+             const std::string bytes = readFileBytes(a);
+             writeFileBytes(a, bytes.substr(0, bytes.size() / 2));
+         },
+         "<null>"},
+        {"bytes cut out of the entry data", false,
+         [](const std::string& a) {
+             std::string bytes = readFileBytes(a);
+             bytes.erase(firstEntryDataOffset(bytes) + 4, 8);
+             writeFileBytes(a, bytes);
+         },
+         "<null>"},
+        {"central directory overwritten", false,
+         [](const std::string& a) {
+             std::string bytes = readFileBytes(a);
+             const std::size_t central = bytes.find(std::string("PK\1\2", 4));
+             for (std::size_t i = central + 4; i < central + 46; ++i)
+                 bytes[i] = '\xEE';
+             writeFileBytes(a, bytes);
+         },
+         "<null>"},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = path("damaged" + std::to_string(serial++) + ".jar");
+        writeTestArchive(archive, {{"p/Q.class", content, c.stored}});
+        c.damage(archive);
+        EXPECT_EQ(contentOf(archive, "p/Q.class"), c.expected);
+        Names names;
+        listArchiveClasses(archive, names); // must not crash; what it lists depends on the damage
+        CJClassSource source;
+        addToClassPath(archive);
+        stderrLinesOf([&] { source.loadClass("p.Q"); }); // nothing found, or a parse error
+        resetClassSources();
+    }
+}
+
+TEST_F(ArchiveReaderTest, OpenClassFileTestsExistence)
+{
+    writeFileBytes(path("p/Q.class"), "bytes");
+    std::filesystem::create_directories(path("dir.class"));
+    CJClassSource source;
+    EXPECT_EQ(drain(source.openClassFile(path("p/Q.class"))), "bytes");
+    EXPECT_EQ(drain(source.openClassFile(path("missing.class"))), "<null>");
+    EXPECT_EQ(drain(source.openClassFile("")), "<null>");
+    // A directory passes the existence test and delivers no bytes.
+    EXPECT_EQ(drain(source.openClassFile(path("dir.class"))), "");
+}
+
+} // namespace

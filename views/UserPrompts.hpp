@@ -1,0 +1,33 @@
+// The places where the viewer waits for the user: the open-file dialog,
+// modal dialogs and message boxes. The viewer reaches them only through the
+// installed UserPrompts, so that tests can answer them without a display.
+#ifndef QUILLON_VIEWS_USERPROMPTS_HPP
+#define QUILLON_VIEWS_USERPROMPTS_HPP
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+class UserPrompts {
+public:
+    virtual ~UserPrompts() = default;
+
+    // Shows the open-file dialog with `filters` ("Description (patterns)",
+    // the first one selected) and returns the chosen path, or an empty
+    // string when the user cancels.
+    virtual QString openFileName(QWidget* parent, const QStringList& filters) = 0;
+    // Shows `dialog` modally and returns its result.
+    virtual int runModal(QDialog& dialog) = 0;
+    // A message box with no owner window, the error icon and an OK button.
+    virtual void showError(const QString& title, const QString& text) = 0;
+};
+
+// The installed prompts: Qt's own dialogs unless a test installed others.
+UserPrompts& userPrompts();
+// Installs `prompts` (not owned; nullptr goes back to Qt's dialogs) and
+// returns the previous ones.
+UserPrompts* installUserPrompts(UserPrompts* prompts);
+
+#endif
