@@ -1,4 +1,5 @@
-// Reads the class entries of a jar for the corpus round trip.
+// Reads the class entries of a jar for the corpus round trip, through the
+// class sources' archive reader.
 #ifndef QUILLON_TESTS_WRITER_CORPUSARCHIVE_HPP
 #define QUILLON_TESTS_WRITER_CORPUSARCHIVE_HPP
 
