@@ -132,6 +132,19 @@ tokens {
     DEBUG_ATTRIBUTES<AST=ShortAST>;
     UNKNOWN_ATTRIBUTE_NAME<AST=StringAST>;
     BYTE;
+    // The class-file writer's constant-pool slot that writes nothing; the
+    // parser never makes it, and its own vocabulary shows no name for it.
+    ATT_SKIP;
+    // The entries of class files from Java 7 on (tags 15 to 20).
+    CONSTANT_METHODHANDLE<AST=StringAST>;
+    CONSTANT_METHODTYPE<AST=ShortAST>;
+    CONSTANT_DYNAMIC<AST=StringAST>;
+    CONSTANT_INVOKEDYNAMIC<AST=StringAST>;
+    CONSTANT_MODULE<AST=ShortAST>;
+    CONSTANT_PACKAGE<AST=ShortAST>;
+    REFERENCE_KIND<AST=ShortAST>;
+    REFERENCE_INDEX<AST=ShortAST>;
+    BOOTSTRAP_METHOD_ATTR_INDEX<AST=ShortAST>;
 }
 
 {
@@ -270,6 +283,21 @@ cpInfo!
       | {tag == 2}? index=u2
         ( options { greedy = true; } : {units.size() < index}? index2=u2 { units += static_cast<char16_t>(index2); } )*
         { ## = RefAST(new WStringAST(CONSTANT_UNICODE, units)); }
+      | {tag == 15}? b=u1 index=u2
+        { ## = withChildren(stringNode(CONSTANT_METHODHANDLE),
+                            {shortNode(REFERENCE_KIND, b), shortNode(REFERENCE_INDEX, index)}); }
+      | {tag == 16}? index=u2
+        { ## = shortNode(CONSTANT_METHODTYPE, index); }
+      | {tag == 17}? index=u2 index2=u2
+        { ## = withChildren(stringNode(CONSTANT_DYNAMIC),
+                            {shortNode(BOOTSTRAP_METHOD_ATTR_INDEX, index), shortNode(NAME_AND_TYPE_INDEX, index2)}); }
+      | {tag == 18}? index=u2 index2=u2
+        { ## = withChildren(stringNode(CONSTANT_INVOKEDYNAMIC),
+                            {shortNode(BOOTSTRAP_METHOD_ATTR_INDEX, index), shortNode(NAME_AND_TYPE_INDEX, index2)}); }
+      | {tag == 19}? index=u2
+        { ## = shortNode(CONSTANT_MODULE, index); }
+      | {tag == 20}? index=u2
+        { ## = shortNode(CONSTANT_PACKAGE, index); }
       )
     ;
 

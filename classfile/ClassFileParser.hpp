@@ -17,9 +17,13 @@ public:
     // with every node class; setASTFactory may replace it.
     explicit ClassFileParser(antlr::TokenStream& lexer);
 
-    // The name of token type `type`, or nullptr for a number outside the
-    // vocabulary (the generated lookup reads past its table for those).
+    // The name of token type `type`, or nullptr for a number that names
+    // none of the parser's types: outside the table (the generated lookup
+    // reads past its table for those) or the writer's own ATT_SKIP.
     const char* getTokenName(int type) const override;
+    // The table of names, with the placeholder "<100>" where the writer
+    // keeps ATT_SKIP, as "<0>" and "<2>" stand for other unused numbers.
+    const char* const* getTokenNames() const override;
 
 private:
     antlr::ASTFactory m_ownFactory;

@@ -214,13 +214,19 @@ TEST_F(ValueNodes, VocabularyLookups)
     std::istringstream none;
     ClassFileLexer lexer(none);
     ClassFileParser parser(lexer);
-    EXPECT_EQ(parser.getNumTokens(), 100);
+    EXPECT_EQ(parser.getNumTokens(), 110);
     EXPECT_STREQ(parser.getTokenName(0), "<0>");
     EXPECT_STREQ(parser.getTokenName(4), "MAGIC_NUMBER");
     EXPECT_STREQ(parser.getTokenName(98), "UNKNOWN_ATTRIBUTE_NAME");
     EXPECT_STREQ(parser.getTokenName(99), "BYTE");
-    EXPECT_EQ(parser.getTokenName(100), nullptr);
+    EXPECT_EQ(parser.getTokenName(100), nullptr); // the writer's ATT_SKIP
+    EXPECT_STREQ(parser.getTokenNames()[100], "<100>");
+    EXPECT_STREQ(parser.getTokenName(101), "CONSTANT_METHODHANDLE");
+    EXPECT_STREQ(parser.getTokenName(106), "CONSTANT_PACKAGE");
+    EXPECT_STREQ(parser.getTokenName(109), "BOOTSTRAP_METHOD_ATTR_INDEX");
+    EXPECT_EQ(parser.getTokenName(110), nullptr);
     EXPECT_EQ(parser.getTokenName(-1), nullptr);
+    EXPECT_EQ(parser.getTokenNames()[110], nullptr);
     EXPECT_EQ(parser.getTokenNames()[T::ATTR_STACK_MAP_ITEMS], std::string("ATTR_STACK_MAP_ITEMS"));
 }
 
