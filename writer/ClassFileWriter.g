@@ -36,11 +36,6 @@ options {
     buildAST = false;
 }
 
-tokens {
-    // A constant-pool slot that produces no bytes; only the writer knows it.
-    ATT_SKIP;
-}
-
 {
 public:
     // The stream that receives the bytes; nullptr walks without writing.
@@ -68,6 +63,8 @@ private:
     void writeU2(std::uint32_t value);
     void writeU4(std::uint32_t value);
     void writeTag(unsigned char tag);
+    // The low byte of a 16-bit node: a u1 field the tree holds as a ShortAST.
+    void writeByteOf(const RefAST& node);
     void flushOutput();
 
     void noteUtf8Entry(const RefAST& entry, int index);
@@ -137,8 +134,17 @@ cpInfo [int index]
     | #(CONSTANT_INTERFACEMETHODREF interfaceClass:CLASS_INDEX interfaceNameAndType:NAME_AND_TYPE_INDEX)
       { writeTag(11); writeNode(interfaceClass); writeNode(interfaceNameAndType); }
     | #(CONSTANT_NAMEANDTYPE name:NAME type:TYPE) { writeTag(12); writeNode(name); writeNode(type); }
+    | #(CONSTANT_METHODHANDLE kind:REFERENCE_KIND reference:REFERENCE_INDEX)
+      { writeTag(15); writeByteOf(kind); writeNode(reference); }
+    | methodType:CONSTANT_METHODTYPE { writeTag(16); writeNode(methodType); }
+    | #(CONSTANT_DYNAMIC dynamicBootstrap:BOOTSTRAP_METHOD_ATTR_INDEX dynamicNameAndType:NAME_AND_TYPE_INDEX)
+      { writeTag(17); writeNode(dynamicBootstrap); writeNode(dynamicNameAndType); }
+    | #(CONSTANT_INVOKEDYNAMIC indyBootstrap:BOOTSTRAP_METHOD_ATTR_INDEX indyNameAndType:NAME_AND_TYPE_INDEX)
+      { writeTag(18); writeNode(indyBootstrap); writeNode(indyNameAndType); }
+    | module:CONSTANT_MODULE { writeTag(19); writeNode(module); }
+    | package:CONSTANT_PACKAGE { writeTag(20); writeNode(package); }
     | CONSTANT_CONTINUED
-    | ATT_SKIP
+    | ATT_SKIP // a slot that only the writer knows: it writes nothing
     ;
 
 // ---- Class body ------------------------------------------------------------------

@@ -97,6 +97,12 @@ void ClassFileWriterRules::writeTag(unsigned char tag)
         m_out->put(static_cast<char>(tag));
 }
 
+void ClassFileWriterRules::writeByteOf(const RefAST& node)
+{
+    if (const auto* value = dynamic_cast<const ShortAST*>(node.get()))
+        writeTag(static_cast<unsigned char>(value->getValue() & 0xFF));
+}
+
 // A failing flush leaves the stream in its bad state; the walk goes on, and
 // the owner reads the state if it cares.
 void ClassFileWriterRules::flushOutput()

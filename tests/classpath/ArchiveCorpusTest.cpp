@@ -1,8 +1,6 @@
 // Every class of real jars on this machine: the listing holds every class
-// entry, and every class whose constant pool uses only tags 1 to 12 loads by
-// name, with its super class in the cache when the jar holds it. Classes
-// whose pool uses later tags (method handles, dynamic constants, modules)
-// are counted apart: the grammar does not read those tags yet.
+// entry, and every class loads by name, with its super class in the cache
+// when the jar holds it.
 #include "ClassSourcesFixture.hpp"
 
 #include "ArchiveReader.hpp"
@@ -21,7 +19,7 @@ namespace {
 
 // What a scan of the constant pool tells about a class.
 struct PoolFacts {
-    bool readable = false;   // every tag is 1 to 12 and the pool is complete
+    bool readable = false;   // the pool is complete and its tags are known
     std::string superName;   // "" for none or unresolved
 };
 
@@ -46,10 +44,11 @@ PoolFacts scanPool(const std::vector<unsigned char>& bytes)
         switch (tag) {
         case 1: at += 3 + u2At(bytes, at + 1); break;
         case 2: at += 3 + 2 * u2At(bytes, at + 1); break;
-        case 3: case 4: case 9: case 10: case 11: case 12: at += 5; break;
+        case 3: case 4: case 9: case 10: case 11: case 12: case 17: case 18: at += 5; break;
         case 5: case 6: at += 9; ++i; break;
-        case 7: case 8: at += 3; break;
-        default: return facts; // a tag above 12 (or a broken pool)
+        case 7: case 8: case 16: case 19: case 20: at += 3; break;
+        case 15: at += 4; break;
+        default: return facts; // a broken pool
         }
     }
     facts.readable = true;
@@ -99,7 +98,7 @@ TEST_P(ArchiveCorpusTest, ListsAndLoadsEveryClass)
     addToClassPath(jar);
 
     const std::set<std::string> entries(names.begin(), names.end());
-    int loaded = 0, laterTags = 0, laterTagsLoaded = 0, supersChecked = 0;
+    int loaded = 0, supersChecked = 0;
     std::vector<std::string> failures;
     ::testing::internal::CaptureStderr();
     for (const std::string& entry : names) {
@@ -110,11 +109,6 @@ TEST_P(ArchiveCorpusTest, ListsAndLoadsEveryClass)
 
         CJClassSource source;
         const bool ok = static_cast<bool>(source.loadClass(replaceChar(internalName, '/', '.')));
-        if (!facts.readable) {
-            ++laterTags;
-            laterTagsLoaded += ok;
-            continue;
-        }
         if (!ok) {
             failures.push_back(entry);
             continue;
@@ -131,25 +125,15 @@ TEST_P(ArchiveCorpusTest, ListsAndLoadsEveryClass)
     }
     const std::string errors = ::testing::internal::GetCapturedStderr();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // A failed class is parsed again each time another class names it, so
-    // this counts parses, not classes.
-    std::size_t noViableAlternative = 0;
-    for (std::size_t at = errors.find("unexpected token"); at != std::string::npos;
-         at = errors.find("unexpected token", at + 1))
-        ++noViableAlternative;
-
-    std::printf("%s: %d classes listed; %d with tags 1-12 loaded, %zu of them failed; "
-                "%d use later tags (%d of those loaded; %zu no-viable-alternative diagnostics); "
+    std::printf("%s: %d classes listed; %d loaded, %zu failed; "
                 "%d super classes in the jar checked in the cache; %zu classes cached; "
                 "%.2f s for listing and loading\n",
-                GetParam(), count, loaded, failures.size(), laterTags, laterTagsLoaded, noViableAlternative,
-                supersChecked, cachedClassCount(), seconds);
+                GetParam(), count, loaded, failures.size(), supersChecked, cachedClassCount(), seconds);
     for (std::size_t i = 0; i < failures.size() && i < 10; ++i)
         ADD_FAILURE() << "failed to load " << failures[i];
     if (!failures.empty())
         std::printf("first diagnostics:\n%s\n", errors.substr(0, 2000).c_str());
     EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(laterTagsLoaded, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jars, ArchiveCorpusTest, ::testing::Values("guava.jar", "commons-lang3.jar"),

@@ -141,6 +141,27 @@ const RuleCase kRuleCases[] = {
     {"NameAndType",
      [](ClassFileWriter& w) { w.cpInfo(tree(str(W::CONSTANT_NAMEANDTYPE), {s(W::NAME, 5), s(W::TYPE, 6)}), 1); },
      "0C 00 05 00 06"},
+    {"MethodHandle",
+     [](ClassFileWriter& w) {
+         w.cpInfo(tree(str(W::CONSTANT_METHODHANDLE), {s(W::REFERENCE_KIND, 6), s(W::REFERENCE_INDEX, 0x1234)}), 1);
+     },
+     "0F 06 12 34"},
+    {"MethodType", [](ClassFileWriter& w) { w.cpInfo(s(W::CONSTANT_METHODTYPE, 9), 1); }, "10 00 09"},
+    {"Dynamic",
+     [](ClassFileWriter& w) {
+         w.cpInfo(tree(str(W::CONSTANT_DYNAMIC), {s(W::BOOTSTRAP_METHOD_ATTR_INDEX, 0), s(W::NAME_AND_TYPE_INDEX, 3)}),
+                  1);
+     },
+     "11 00 00 00 03"},
+    {"InvokeDynamic",
+     [](ClassFileWriter& w) {
+         w.cpInfo(tree(str(W::CONSTANT_INVOKEDYNAMIC),
+                       {s(W::BOOTSTRAP_METHOD_ATTR_INDEX, 0xFFFF), s(W::NAME_AND_TYPE_INDEX, 4)}),
+                  1);
+     },
+     "12 FF FF 00 04"},
+    {"Module", [](ClassFileWriter& w) { w.cpInfo(s(W::CONSTANT_MODULE, 5), 1); }, "13 00 05"},
+    {"Package", [](ClassFileWriter& w) { w.cpInfo(s(W::CONSTANT_PACKAGE, 6), 1); }, "14 00 06"},
     {"continuation placeholder", [](ClassFileWriter& w) { w.cpInfo(str(W::CONSTANT_CONTINUED), 6); }, ""},
     {"skipped slot", [](ClassFileWriter& w) { w.cpInfo(str(W::ATT_SKIP), 6); }, ""},
     {"pool with a Long at index 5",
@@ -398,14 +419,16 @@ TEST(ElementValue, TagTextThatQuotesNoCharacterIsReportedAndWritesNothing)
     EXPECT_EQ(messages.lineCount(), 1);
 }
 
-TEST(Vocabulary, HasAttSkipAsTheLastOfOneHundredAndOneNames)
+TEST(Vocabulary, HasAttSkipAndTheModernPoolEntries)
 {
     ClassFileWriter writer;
-    EXPECT_EQ(writer.getNumTokens(), 101);
+    EXPECT_EQ(writer.getNumTokens(), 110);
     EXPECT_STREQ(writer.getTokenName(100), "ATT_SKIP");
     EXPECT_STREQ(writer.getTokenName(99), "BYTE");
     EXPECT_STREQ(writer.getTokenName(8), "CONSTANT_POOL");
-    EXPECT_EQ(writer.getTokenName(101), nullptr);
+    EXPECT_STREQ(writer.getTokenName(101), "CONSTANT_METHODHANDLE");
+    EXPECT_STREQ(writer.getTokenName(109), "BOOTSTRAP_METHOD_ATTR_INDEX");
+    EXPECT_EQ(writer.getTokenName(110), nullptr);
     EXPECT_EQ(writer.getTokenName(-1), nullptr);
     EXPECT_STREQ(writer.getTokenNames()[100], "ATT_SKIP");
     EXPECT_EQ(W::ATT_SKIP, 100);
