@@ -48,9 +48,11 @@ void BM_LoadAllClasses(benchmark::State& state)
 {
     if (!requireGuavaJar(state))
         return;
+    std::vector<std::string> entries;
+    listArchiveClasses(kGuavaJar, entries);
     std::vector<std::string> names;
-    for (const ClassEntry& c : guavaClasses())
-        names.push_back(dottedNameOf(c.name));
+    for (const std::string& entry : entries)
+        names.push_back(dottedNameOf(entry));
     std::size_t failed = 0;
     std::size_t cached = 0;
     for (auto _ : state) {

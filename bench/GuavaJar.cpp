@@ -44,8 +44,19 @@ std::size_t totalBytes(const std::vector<ClassEntry>& classes)
 
 bool requireGuavaJar(benchmark::State& state)
 {
-    if (!guavaClasses().empty())
+    std::error_code error;
+    if (std::filesystem::is_regular_file(kGuavaJar, error))
         return true;
-    state.SkipWithError((std::string(kGuavaJar) + " is absent or holds no readable class").c_str());
+    state.SkipWithError((std::string(kGuavaJar) + " is absent").c_str());
     return false;
+}
+
+const std::vector<ClassEntry>* requireGuavaClasses(benchmark::State& state)
+{
+    if (!requireGuavaJar(state))
+        return nullptr;
+    if (!guavaClasses().empty())
+        return &guavaClasses();
+    state.SkipWithError((std::string(kGuavaJar) + " holds no readable class").c_str());
+    return nullptr;
 }

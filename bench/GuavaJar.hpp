@@ -27,4 +27,8 @@ std::size_t totalBytes(const std::vector<ClassEntry>& classes);
 // Marks the benchmark skipped and returns false when the jar is absent.
 bool requireGuavaJar(benchmark::State& state);
 
+// guavaClasses(), or null after marking the benchmark skipped when there
+// are none.
+const std::vector<ClassEntry>* requireGuavaClasses(benchmark::State& state);
+
 #endif

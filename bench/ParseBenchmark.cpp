@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -24,9 +26,10 @@ void countThroughput(benchmark::State& state, const std::vector<ClassEntry>& cla
 
 void BM_ParseAllClasses(benchmark::State& state)
 {
-    if (!requireGuavaJar(state))
+    const std::vector<ClassEntry>* found = requireGuavaClasses(state);
+    if (!found)
         return;
-    const std::vector<ClassEntry>& classes = guavaClasses();
+    const std::vector<ClassEntry>& classes = *found;
     std::size_t failed = 0;
     std::string firstError;
     for (auto _ : state) {
@@ -47,9 +50,10 @@ BENCHMARK(BM_ParseAllClasses)->Unit(benchmark::kMillisecond);
 
 void BM_BaselineScanAllClasses(benchmark::State& state)
 {
-    if (!requireGuavaJar(state))
+    const std::vector<ClassEntry>* found = requireGuavaClasses(state);
+    if (!found)
         return;
-    const std::vector<ClassEntry>& classes = guavaClasses();
+    const std::vector<ClassEntry>& classes = *found;
     std::size_t failed = 0;
     for (auto _ : state) {
         for (const ClassEntry& c : classes) {
@@ -69,6 +73,9 @@ BENCHMARK(BM_BaselineScanAllClasses)->Unit(benchmark::kMicrosecond);
 // CPU time (or its only run's, without repetitions) for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so that a saved output stays plain text.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {

@@ -11,6 +11,7 @@ packages=(
   qt6-svg-dev                 # drawing the viewer's SVG icons
   libgtest-dev libgmock-dev   # tests
   libbenchmark-dev            # benchmarks
+  time                        # /usr/bin/time -v: peak memory in scripts/bench.sh
   cmake g++ pkg-config make
 )
 

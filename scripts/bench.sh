@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks on a Release build in build-bench/.
+#
+# Usage: scripts/bench.sh
+#   BENCH_REPETITIONS=N   repetitions per benchmark (default 5; medians are
+#                         reported). Loading every class is always run 3 times.
+#
+# Results:
+#   build-bench/bench-results.txt      the summary: each benchmark's mean,
+#                                      median and deviation, the parse/baseline
+#                                      ratio, and the peak memory of
+#                                      `quillon-cli check` over guava.jar
+#   build-bench/bench-results/*.json   every repetition, Google Benchmark's JSON
+#
+# The benchmarks measure /usr/share/java/guava.jar (Debian package
+# libguava-java) and skip their cases when it is absent.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jar=/usr/share/java/guava.jar
+build=build-bench
+results=$build/bench-results
+summary=$build/bench-results.txt
+repetitions=${BENCH_REPETITIONS:-5}
+
+scripts/install-deps.sh
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_BENCH=ON -DQUILLON_BUILD_TESTS=OFF >/dev/null
+targets=(parse_benchmark class_sources_benchmark quillon-cli)
+if grep -q '^QUILLON_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
+  targets+=(tree_fill_benchmark)
+fi
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+mkdir -p "$results"
+export QT_QPA_PLATFORM=offscreen
+{
+  echo "Quillon benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -h | awk '/^Mem:/ {print $2}') memory"
+  echo "Compiler: $(c++ --version | head -n1); build type Release"
+  [ -f "$jar" ] || echo "$jar is absent: the cases that need it are skipped"
+} | tee "$summary"
+
+run_benchmark() {
+  local name=$1 binary=$2
+  echo | tee -a "$summary"
+  echo "== $name" | tee -a "$summary"
+  "$binary" --benchmark_repetitions="$repetitions" --benchmark_display_aggregates_only=true \
+    --benchmark_color=false --benchmark_out="$results/$name.json" --benchmark_out_format=json \
+    | tee -a "$summary"
+}
+
+run_benchmark parse "$build/bench/parse_benchmark"
+run_benchmark class_sources "$build/bench/class_sources_benchmark"
+if [ -x "$build/bench/tree_fill_benchmark" ]; then
+  run_benchmark tree_fill "$build/bench/tree_fill_benchmark"
+else
+  echo "tree_fill_benchmark not built (QUILLON_BUILD_GUI is off): skipped" | tee -a "$summary"
+fi
+
+echo | tee -a "$summary"
+echo "== peak memory of quillon-cli check $jar" | tee -a "$summary"
+if [ -f "$jar" ]; then
+  status=0
+  /usr/bin/time -v "$build/cli/quillon-cli" check "$jar" >"$results/check.out" 2>"$results/check.time" || status=$?
+  {
+    echo "exit status $status; $(tail -n1 "$results/check.out")"
+    grep -E 'Maximum resident set size|Elapsed \(wall clock\)' "$results/check.time" | sed 's/^\s*//'
+  } | tee -a "$summary"
+else
+  echo "skipped: $jar is absent" | tee -a "$summary"
+fi
+
+echo
+echo "Results written to $summary and $results/"
