@@ -36,7 +36,9 @@ mkdir -p "$results"
 export QT_QPA_PLATFORM=offscreen
 {
   echo "Quillon benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
-  echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -h | awk '/^Mem:/ {print $2}') memory"
+  echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
+    "$(grep -m1 'cpu MHz' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //') MHz, $(free -h | awk '/^Mem:/ {print $2}') memory," \
+    "load average $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "Compiler: $(c++ --version | head -n1); build type Release"
   [ -f "$jar" ] || echo "$jar is absent: the cases that need it are skipped"
 } | tee "$summary"
@@ -45,7 +47,10 @@ run_benchmark() {
   local name=$1 binary=$2
   echo | tee -a "$summary"
   echo "== $name" | tee -a "$summary"
-  "$binary" --benchmark_repetitions="$repetitions" --benchmark_display_aggregates_only=true \
+  # Interleaved repetitions: a change in the machine's load spreads over all
+  # benchmarks instead of skewing one.
+  "$binary" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true \
     --benchmark_color=false --benchmark_out="$results/$name.json" --benchmark_out_format=json \
     | tee -a "$summary"
 }
