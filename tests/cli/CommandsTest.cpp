@@ -1,6 +1,6 @@
 // quillon-cli run as a user runs it: output, the standard error stream and
 // exit status of each command, on small archives and class files.
-#include "RunCommand.hpp"
+#include "RunProgram.hpp"
 
 #include "ClassTreeProjection.hpp"
 #include "InMemoryClassTree.hpp"
@@ -13,6 +13,8 @@
 #include <algorithm>
 
 namespace {
+
+CommandResult runCli(const std::vector<std::string>& args) { return runProgram(QUILLON_CLI, args); }
 
 // A class whose pool spells text that a terminal would not show on one line.
 ByteVector classWithAwkwardText()

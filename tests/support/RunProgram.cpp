@@ -1,4 +1,4 @@
-#include "RunCommand.hpp"
+#include "RunProgram.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -20,7 +20,7 @@ std::string readAll(int fd)
 
 } // namespace
 
-CommandResult runCli(const std::vector<std::string>& args)
+CommandResult runProgram(const std::string& program, const std::vector<std::string>& args)
 {
     // Output goes to files, so a large tree cannot fill a pipe and stall.
     char outName[] = "/tmp/quillon-cli-out-XXXXXX";
@@ -31,8 +31,8 @@ CommandResult runCli(const std::vector<std::string>& args)
         throw std::runtime_error("cannot create output files");
 
     std::vector<char*> argv;
-    std::string program = QUILLON_CLI;
-    argv.push_back(program.data());
+    std::string programCopy = program;
+    argv.push_back(programCopy.data());
     std::vector<std::string> copies(args);
     for (std::string& a : copies)
         argv.push_back(a.data());
