@@ -1,5 +1,7 @@
 #include "ArchiveReader.hpp"
 
+#include "ArchiveIndex.hpp"
+
 #include "Text.hpp"
 
 #include <minizip/unzip.h>
@@ -71,39 +73,6 @@ bool inflateEntry(unzFile file, std::size_t size, std::vector<unsigned char>& by
     return bytes.size() == size;
 }
 
-// The spelling under which two entry names are the same entry: ASCII case
-// ignored, and '\\' taken for '/', since some Windows tools store entries
-// with backslashes between the package parts and such entries are listed.
-std::string entryKey(std::string name)
-{
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        else if (c == '\\')
-            c = '/';
-    }
-    return name;
-}
-
-// Makes the first entry (in central-directory order) whose name matches
-// `entryName` the current one. One walk over the central directory, like
-// minizip's unzLocateFile(file, name, 2), whose comparison knows no
-// backslashes and which refuses names of 256 bytes and more.
-bool locateEntry(unzFile file, const std::string& entryName)
-{
-    const std::string wanted = entryKey(entryName);
-    std::vector<char> name(wanted.size() + 1);
-    for (int more = unzGoToFirstFile(file); more == UNZ_OK; more = unzGoToNextFile(file)) {
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                    nullptr, 0) != UNZ_OK)
-            return false;
-        if (info.size_filename == wanted.size() && entryKey(std::string(name.data(), wanted.size())) == wanted)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int listArchiveClasses(const std::string& archivePath, std::vector<std::string>& names)
@@ -163,7 +132,7 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     OpenArchive archive(archivePath);
     if (!archive.get())
         return false;
-    if (!locateEntry(archive.get(), entryName))
+    if (!locateIndexedEntry(archive.get(), archivePath, entryName))
         return false;
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)

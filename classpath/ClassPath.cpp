@@ -1,5 +1,6 @@
 #include "ClassPath.hpp"
 
+#include "ArchiveIndex.hpp"
 #include "ClassCache.hpp"
 #include "Text.hpp"
 
@@ -27,6 +28,7 @@ void resetClassSources()
 {
     roots().clear();
     clearClassCache();
+    clearArchiveIndexes();
 }
 
 std::vector<std::string> classPathRoots()

@@ -50,6 +50,30 @@ std::string failureText(const LoadOutcome& outcome)
     return "not found on the class path (or its class file declares another name)";
 }
 
+int reportOverListedClasses(const std::vector<std::string>& files, const char* verb,
+                            const std::function<std::string(const std::string& file, const std::string& name)>& problemOf)
+{
+    for (const std::string& file : files)
+        requireReadableFile(file);
+    std::size_t passed = 0, failed = 0;
+    for (const std::string& file : files) {
+        const std::vector<std::string> names = listedClasses(file);
+        ProgressLine progress(verb, names.size());
+        for (const std::string& name : names) {
+            const std::string problem = problemOf(file, name);
+            if (problem.empty()) {
+                ++passed;
+            } else {
+                ++failed;
+                std::cout << file << ": " << name << ": " << problem << "\n";
+            }
+            progress.advance();
+        }
+    }
+    std::cout << passed << " passed, " << failed << " failed\n";
+    return failed ? kExitFailures : kExitOk;
+}
+
 ProgressLine::ProgressLine(const char* verb, std::size_t total)
     : m_verb(verb), m_total(total), m_enabled(total > 300 && isatty(STDERR_FILENO))
 {

@@ -5,6 +5,7 @@
 
 #include "ValueAST.hpp"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ LoadOutcome loadListedClass(const std::string& dottedName);
 
 // The text reported for a class that did not load.
 std::string failureText(const LoadOutcome& outcome);
+
+// For check and roundtrip: runs `problemOf` on every listed class of each
+// FILE (after checking that all can be read), prints "FILE: CLASS: problem"
+// for each class whose problem is not "", then "N passed, M failed", and
+// returns the exit status.
+int reportOverListedClasses(const std::vector<std::string>& files, const char* verb,
+                            const std::function<std::string(const std::string& file, const std::string& name)>& problemOf);
 
 // Shows "<verb> N/M" on the standard error stream, rewriting one line, when
 // there are many classes and the stream is a terminal; silent otherwise.

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 
@@ -64,25 +63,8 @@ int runRoundtrip(const Arguments& args)
 {
     if (args.empty())
         throw UsageError{"roundtrip takes one or more FILEs"};
-    for (const std::string& file : args)
-        requireReadableFile(file);
-
-    std::size_t passed = 0, failed = 0;
-    for (const std::string& file : args) {
-        const std::vector<std::string> names = listedClasses(file);
-        ProgressLine progress("round-tripped", names.size());
-        for (const std::string& name : names) {
-            std::vector<unsigned char> bytes;
-            const std::string problem = readClassBytes(file, name, bytes) ? roundTrip(bytes) : "cannot be read";
-            if (problem.empty()) {
-                ++passed;
-            } else {
-                ++failed;
-                std::cout << file << ": " << name << ": " << problem << "\n";
-            }
-            progress.advance();
-        }
-    }
-    std::cout << passed << " passed, " << failed << " failed\n";
-    return failed ? kExitFailures : kExitOk;
+    return reportOverListedClasses(args, "round-tripped", [](const std::string& file, const std::string& name) {
+        std::vector<unsigned char> bytes;
+        return readClassBytes(file, name, bytes) ? roundTrip(bytes) : std::string("cannot be read");
+    });
 }

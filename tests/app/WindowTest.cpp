@@ -13,7 +13,9 @@
 #include "ClassPath.hpp"
 #include "ClassTreeProjection.hpp"
 #include "InMemoryClassTree.hpp"
+#include "LabelEscaping.hpp"
 #include "ParseBytes.hpp"
+#include "RunProgram.hpp"
 #include "TestFiles.hpp"
 #include "UserPrompts.hpp"
 
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -460,6 +463,42 @@ TEST_F(Window, AcceleratorsWithoutACommandDoNothing)
     m_prompts.m_answer.clear();
     QTest::keyClick(&list(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(m_prompts.m_openDialogs, 2);
+}
+
+// ---- The command-line tool shows the same tree -----------------------------------
+
+// The window's tree as quillon-cli prints it: one item a line, two blanks
+// of indent per level, in pre-order.
+std::string printedLikeTheCommandLine(const QTreeWidget& tree)
+{
+    std::string text;
+    std::vector<std::pair<const QTreeWidgetItem*, int>> pending;
+    for (int i = tree.topLevelItemCount() - 1; i >= 0; --i)
+        pending.emplace_back(tree.topLevelItem(i), 0);
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        text += std::string(2 * depth, ' ') + escapeLabel(item->text(0).toStdString()) + "\n";
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.emplace_back(item->child(i), depth + 1);
+    }
+    return text;
+}
+
+TEST_F(Window, CommandLineTreeShowsTheSameItemsAsTheWindow)
+{
+    std::vector<std::string> files = {twoClassArchive()};
+    if (std::filesystem::exists("/usr/share/java/commons-lang3.jar"))
+        files.push_back("/usr/share/java/commons-lang3.jar");
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        open(file);
+        const std::string shown = selectedName();
+        ASSERT_FALSE(shown.empty());
+        const CommandResult printed = runProgram(QUILLON_CLI, {"tree", file, shown});
+        ASSERT_EQ(printed.status, 0) << printed.err;
+        EXPECT_EQ(printed.out, printedLikeTheCommandLine(tree()));
+    }
 }
 
 } // namespace

@@ -3,20 +3,13 @@
 // fields, methods and class attributes with their count checks.
 #include "ClassFileBuilder.hpp"
 #include "ClassSourceHooks.hpp"
+#include "RecordingHooks.hpp"
 #include "ParseBytes.hpp"
 #include "TreeDump.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Records what the parser asks of the class sources, in order.
-class RecordingHooks : public ClassSourceHooks {
-public:
-    void addToClassPath(const std::string& root) override { calls.push_back("root " + root); }
-    void loadClass(const std::string& name) override { calls.push_back("load " + name); }
-    std::vector<std::string> calls;
-};
 
 class ClassBody : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Classes compiled by javac from tests/fixtures/java parse whole, with the
 // attribute kinds a compiler writes; skipped when the build found no JDK.
 #include "ClassSourceHooks.hpp"
+#include "RecordingHooks.hpp"
 #include "ParseBytes.hpp"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,6 @@ const std::string kClasses = QUILLON_JAVA_CLASSES;
 #else
 const std::string kClasses;
 #endif
-
-class RecordingHooks : public ClassSourceHooks {
-public:
-    void addToClassPath(const std::string& root) override { calls.push_back("root " + root); }
-    void loadClass(const std::string& name) override { calls.push_back("load " + name); }
-    std::vector<std::string> calls;
-};
 
 class CompiledClass : public ::testing::Test {
 protected:

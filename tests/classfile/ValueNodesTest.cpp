@@ -1,6 +1,7 @@
 // Value nodes: texts, class-file bytes, kind tests, copy initialisation,
 // type names and the factory's registration.
 #include "ClassFileBuilder.hpp"
+#include "ParseBytes.hpp"
 #include "ClassFileLexer.hpp"
 #include "ClassFileParser.hpp"
 #include "ValueAST.hpp"
@@ -38,13 +39,7 @@ double doubleWithBits(std::uint64_t bits)
 // The parser's vocabulary, installed as the loader installs it.
 class ValueNodes : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::istringstream none;
-        ClassFileLexer lexer(none);
-        ClassFileParser parser(lexer);
-        setNodeVocabulary(parser.getTokenNames());
-    }
+    void SetUp() override { installParserVocabulary(); }
 };
 
 TEST_F(ValueNodes, TextsAndBytes)

@@ -7,6 +7,8 @@
 #include "CJClassSource.hpp"
 #include "ClassPath.hpp"
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -109,6 +111,28 @@ TEST_F(ArchiveReaderTest, LocatesEntriesWithoutRegardToCase)
         const bool read = readArchiveEntryBytes(path("x.jar"), c.entry, bytes);
         EXPECT_EQ(read ? std::string(bytes.begin(), bytes.end()) : "<null>", c.bytes);
     }
+}
+
+// Entries are found through an index of the archive kept between reads;
+// an archive rewritten under the same name is read afresh.
+TEST_F(ArchiveReaderTest, RewrittenArchiveIsReadAfresh)
+{
+    const auto read = [&](const std::string& entry) {
+        std::vector<unsigned char> bytes;
+        return readArchiveEntryBytes(path("x.jar"), entry, bytes) ? std::string(bytes.begin(), bytes.end())
+                                                                 : std::string("<null>");
+    };
+    writeTestArchive(path("x.jar"), {{"a/A.class", "old"}});
+    EXPECT_EQ(read("a/A.class"), "old");
+    EXPECT_EQ(read("b/B.class"), "<null>");
+
+    std::filesystem::remove(path("x.jar"));
+    writeTestArchive(path("x.jar"), {{"b/B.class", "new B, a longer entry"}, {"a/A.class", "new"}});
+    // Moved ahead, so the change shows even where file times are coarse.
+    std::filesystem::last_write_time(path("x.jar"), std::filesystem::last_write_time(path("x.jar"))
+                                                        + std::chrono::seconds(2));
+    EXPECT_EQ(read("a/A.class"), "new");
+    EXPECT_EQ(read("b/B.class"), "new B, a longer entry");
 }
 
 TEST_F(ArchiveReaderTest, ReadArchiveEntryNormalisesTheNameAndPutsTheFoldedPathOnTheClassPath)

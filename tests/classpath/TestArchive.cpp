@@ -1,7 +1,10 @@
 #include "TestArchive.hpp"
 
+#include "TestFiles.hpp"
+
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
+
+#include <stdexcept>
 
 #include <fstream>
 #include <iterator>
@@ -41,22 +44,14 @@ std::size_t centralOffset(EntryField field)
 
 void writeTestArchive(const std::filesystem::path& path, const std::vector<TestEntry>& entries)
 {
-    std::filesystem::create_directories(path.parent_path());
-    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr) << path;
-    for (const TestEntry& entry : entries) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                      entry.stored ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION),
-                  ZIP_OK)
-            << entry.name;
-        if (!entry.bytes.empty()) {
-            ASSERT_EQ(zipWriteInFileInZip(zip, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size())),
-                      ZIP_OK);
-        }
-        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    std::vector<ArchiveEntry> archive;
+    for (const TestEntry& entry : entries)
+        archive.push_back({entry.name, ByteVector(entry.bytes.begin(), entry.bytes.end()), entry.stored});
+    try {
+        writeArchive(path.string(), archive);
+    } catch (const std::runtime_error& error) {
+        ADD_FAILURE() << error.what();
     }
-    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
 std::string readFileBytes(const std::filesystem::path& path)

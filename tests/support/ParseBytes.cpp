@@ -60,3 +60,11 @@ ParseOutcome parseBytes(const ByteVector& bytes, const std::string& path)
     outcome.constantPool = parser.constantPoolNodes();
     return outcome;
 }
+
+void installParserVocabulary()
+{
+    std::istringstream none;
+    ClassFileLexer lexer(none);
+    ClassFileParser parser(lexer);
+    setNodeVocabulary(parser.getTokenNames());
+}

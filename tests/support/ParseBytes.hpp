@@ -22,4 +22,8 @@ struct ParseOutcome {
 
 ParseOutcome parseBytes(const ByteVector& bytes, const std::string& path = "");
 
+// Installs the parser's vocabulary for node type names, as the loader does
+// before a parse; for tests that build trees by hand.
+void installParserVocabulary();
+
 #endif

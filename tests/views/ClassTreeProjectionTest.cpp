@@ -21,13 +21,7 @@ using Row = InMemoryClassTree::Row;
 
 class Projection : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::istringstream none;
-        ClassFileLexer lexer(none);
-        ClassFileParser parser(lexer);
-        setNodeVocabulary(parser.getTokenNames());
-    }
+    void SetUp() override { installParserVocabulary(); }
 
     InMemoryClassTree m_tree;
 };

@@ -13,6 +13,9 @@ struct Case {
     std::u16string text;
 };
 
+// Names the case in test listings, instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
 class ModifiedUtf8 : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ModifiedUtf8, Decodes)

@@ -1,7 +1,7 @@
-// Files that the window tests open: archives written with minizip's zip
-// API, class files, all in a temporary directory that goes away with it.
-#ifndef QUILLON_TESTS_APP_TESTFILES_HPP
-#define QUILLON_TESTS_APP_TESTFILES_HPP
+// Files that tests open: archives written with minizip's zip API, class
+// files, all in a temporary directory that goes away with it.
+#ifndef QUILLON_TESTS_TESTFILES_HPP
+#define QUILLON_TESTS_TESTFILES_HPP
 
 #include "ClassFileBuilder.hpp"
 
@@ -12,9 +12,11 @@
 struct ArchiveEntry {
     std::string name;
     ByteVector bytes;
+    bool stored = false; // stored as is rather than deflated
 };
 
-// Writes a zip archive with `entries` in the given order.
+// Writes a zip archive with `entries` in the given order, making the
+// directories above it; throws std::runtime_error on a write error.
 void writeArchive(const std::string& path, const std::vector<ArchiveEntry>& entries);
 void writeFile(const std::string& path, const ByteVector& bytes);
 

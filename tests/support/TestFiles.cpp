@@ -9,14 +9,16 @@
 
 void writeArchive(const std::string& path, const std::vector<ArchiveEntry>& entries)
 {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
     if (!zip)
         throw std::runtime_error("cannot create " + path);
     for (const ArchiveEntry& entry : entries) {
         zip_fileinfo info{};
-        if (zipOpenNewFileInZip(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION) != ZIP_OK
-            || zipWriteInFileInZip(zip, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size())) != ZIP_OK
+        if (zipOpenNewFileInZip(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                entry.stored ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION) != ZIP_OK
+            || (!entry.bytes.empty()
+                && zipWriteInFileInZip(zip, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size())) != ZIP_OK)
             || zipCloseFileInZip(zip) != ZIP_OK) {
             zipClose(zip, nullptr);
             throw std::runtime_error("cannot write " + entry.name + " into " + path);

@@ -1,0 +1,145 @@
+// quillon-cli run as a user runs it: output, the standard error stream and
+// exit status of each command, on small archives and class files.
+#include "RunProgram.hpp"
+
+#include "ClassTreeProjection.hpp"
+#include "InMemoryClassTree.hpp"
+#include "LabelEscaping.hpp"
+#include "ParseBytes.hpp"
+#include "TestFiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+CommandResult runCli(const std::vector<std::string>& args) { return runProgram(QUILLON_CLI, args); }
+
+// A class whose pool spells text that a terminal would not show on one line.
+ByteVector classWithAwkwardText()
+{
+    ClassFileBuilder b;
+    b.thisClass("a/A").superClass("java/lang/Object");
+    b.utf8("back\\slash\nnew line");
+    return b.build();
+}
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_jar = m_dir.file("lib.jar");
+        writeArchive(m_jar, {{"b/B.class", simpleClass("b/B")},
+                             {"a/A.class", classWithAwkwardText()},
+                             {"c/Broken.class", Bytes().u4(0xCAFEBABF)},
+                             {"README.txt", Bytes().text("not a class")}});
+        m_goodJar = m_dir.file("good.jar");
+        writeArchive(m_goodJar, {{"b/B.class", simpleClass("b/B")}, {"a/A.class", simpleClass("a/A")}});
+        m_classFile = m_dir.file("root/pkg/K.class");
+        writeFile(m_classFile, simpleClass("pkg/K"));
+    }
+
+    TemporaryDirectory m_dir;
+    std::string m_jar, m_goodJar, m_classFile;
+};
+
+std::string expectedTree(const ByteVector& bytes, const std::string& className)
+{
+    InMemoryClassTree tree;
+    ShowClass(tree, parseBytes(bytes).tree, className);
+    std::string text;
+    for (const InMemoryClassTree::Row& row : tree.rows())
+        text += std::string(2 * row.depth, ' ') + escapeLabel(row.label) + "\n";
+    return text;
+}
+
+TEST_F(Commands, ListPrintsTheClassListInItsOrder)
+{
+    const CommandResult r = runCli({"list", m_jar});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "a.A\nb.B\nc.Broken\n");
+
+    const CommandResult loose = runCli({"list", m_classFile});
+    EXPECT_EQ(loose.status, 0);
+    EXPECT_EQ(loose.out, "pkg.K\n");
+}
+
+TEST_F(Commands, TreePrintsEveryItemIndentedAndEscaped)
+{
+    const CommandResult first = runCli({"tree", m_jar});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, expectedTree(classWithAwkwardText(), "a.A"));
+    EXPECT_NE(first.out.find("CONSTANT_UTF8:back\\\\slash\\x0Anew line\n"), std::string::npos);
+
+    const CommandResult chosen = runCli({"tree", m_jar, "b.B"});
+    EXPECT_EQ(chosen.status, 0);
+    EXPECT_EQ(chosen.out, expectedTree(simpleClass("b/B"), "b.B"));
+
+    const CommandResult loose = runCli({"tree", m_classFile});
+    EXPECT_EQ(loose.status, 0);
+    EXPECT_EQ(loose.out.substr(0, loose.out.find('\n')), "Byte Code of Class \"pkg.K\"");
+}
+
+TEST_F(Commands, TreeOfAClassThatDoesNotParsePrintsNothing)
+{
+    const CommandResult r = runCli({"tree", m_jar, "c.Broken"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe"), std::string::npos) << r.err;
+}
+
+TEST_F(Commands, CheckAndRoundtripReportEachFailureAndTheCounts)
+{
+    const CommandResult check = runCli({"check", m_jar});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, m_jar + ": c.Broken:  ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe\n"
+                                 "2 passed, 1 failed\n");
+
+    const CommandResult roundtrip = runCli({"roundtrip", m_jar});
+    EXPECT_EQ(roundtrip.status, 1);
+    EXPECT_EQ(roundtrip.out, m_jar + ": c.Broken:  ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe\n"
+                                     "2 passed, 1 failed\n");
+
+    for (const char* command : {"check", "roundtrip"}) {
+        const CommandResult good = runCli({command, m_goodJar, m_classFile});
+        EXPECT_EQ(good.status, 0) << command << good.out;
+        EXPECT_EQ(good.out, "3 passed, 0 failed\n") << command;
+    }
+}
+
+TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"list"},
+        {"list", m_jar, m_jar},
+        {"list", m_dir.file("missing.jar")},
+        {"list", m_dir.path()},
+        {"tree", m_jar, "no.Such"},
+        {"tree", m_jar, "a.A", "extra"},
+        {"check"},
+        {"roundtrip", m_dir.file("missing.class")},
+    };
+    for (const auto& args : cases) {
+        const CommandResult r = runCli(args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(r.out, "");
+        if (!args.empty()) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+}
+
+TEST_F(Commands, EachCommandHasHelp)
+{
+    for (const char* command : {"list", "tree", "check", "roundtrip"}) {
+        const CommandResult r = runCli({command, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(std::string("usage: quillon-cli ") + command, 0), 0u) << r.out;
+    }
+    EXPECT_EQ(runCli({"--help"}).status, 0);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# check and roundtrip over every jar of /usr/share/java and the JDK's
+# java.base module, as far as this machine has them; prints the counts.
+# Usage: corpus.sh QUILLON_CLI
+set -uo pipefail
+cli=$1
+status=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+jars=()
+for jar in /usr/share/java/*.jar; do
+  [ -f "$jar" ] && [ ! -L "$jar" ] && jars+=("$jar")
+done
+
+run() { # command, files...
+  local command=$1; shift
+  local out="$work/$command.out"
+  "$cli" "$command" "$@" >"$out" 2>"$work/$command.err"
+  local rc=$?
+  grep -v ' passed, .* failed$' "$out" | head -n 20
+  echo "$command: $(tail -n 1 "$out")"
+  if [ $rc -ne 0 ]; then status=1; fi
+}
+
+if [ ${#jars[@]} -eq 0 ]; then
+  echo "no jars under /usr/share/java: nothing to check"
+else
+  echo "${#jars[@]} jars under /usr/share/java"
+  run check "${jars[@]}"
+  run roundtrip "${jars[@]}"
+fi
+
+# java.base.jmod is a zip archive behind a 4-byte header, named .jmod: give
+# it a .zip name. Its entries lie under classes/, so they are listed with
+# that prefix and cannot be loaded by their own names: round trip only.
+for jmod in /usr/lib/jvm/*/jmods/java.base.jmod; do
+  [ -f "$jmod" ] || continue
+  ln -s "$jmod" "$work/java.base.zip"
+  echo "$jmod"
+  run roundtrip "$work/java.base.zip"
+  break
+done
+exit $status
