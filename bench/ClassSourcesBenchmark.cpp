@@ -73,9 +73,7 @@ void BM_LoadAllClasses(benchmark::State& state)
     state.counters["cached"] = static_cast<double>(cached);
     state.counters["failed"] = static_cast<double>(failed) / static_cast<double>(state.iterations());
 }
-// One load of the whole jar takes seconds: one iteration per repetition, and
-// three repetitions whatever --benchmark_repetitions says.
-BENCHMARK(BM_LoadAllClasses)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LoadAllClasses)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

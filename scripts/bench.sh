@@ -3,7 +3,7 @@
 #
 # Usage: scripts/bench.sh
 #   BENCH_REPETITIONS=N   repetitions per benchmark (default 5; medians are
-#                         reported). Loading every class is always run 3 times.
+#                         reported)
 #
 # Results:
 #   build-bench/bench-results.txt      the summary: each benchmark's mean,
