@@ -1,15 +1,13 @@
 // How long the class structure tree takes to fill with big classes of
 // guava.jar: into the Qt tree widget (offscreen) and into the in-memory
 // tree, which shows the cost of the projection alone.
-#include "ArchiveReader.hpp"
 #include "COpcodeTree.hpp"
-#include "ClassFileLexer.hpp"
-#include "ClassFileParser.hpp"
+#include "GuavaJar.hpp"
 #include "ClassTreeProjection.hpp"
+#include "ParseFromMemory.hpp"
 #include "InMemoryClassTree.hpp"
 
 #include <benchmark/benchmark.h>
-#include <minizip/unzip.h>
 
 #include <QApplication>
 
@@ -23,48 +21,11 @@
 
 namespace {
 
-const char* const kJar = "/usr/share/java/guava.jar";
-
 struct ParsedClass {
     std::string entry;   // empty when none was found
     std::size_t bytes = 0;
     RefAST tree;
 };
-
-// The class entries of `jar` with their inflated sizes, biggest first.
-std::vector<std::pair<std::size_t, std::string>> classEntriesBySize(const std::string& jar)
-{
-    std::vector<std::pair<std::size_t, std::string>> entries;
-    unzFile zip = unzOpen(jar.c_str());
-    if (!zip)
-        return entries;
-    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
-        unz_file_info info;
-        char name[1024];
-        if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-            continue;
-        const std::string entry(name);
-        if (entry.size() > 6 && entry.compare(entry.size() - 6, 6, ".class") == 0)
-            entries.emplace_back(info.uncompressed_size, entry);
-    }
-    unzClose(zip);
-    std::sort(entries.rbegin(), entries.rend());
-    return entries;
-}
-
-RefAST parse(const std::vector<unsigned char>& bytes)
-{
-    std::istringstream input(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-    ClassFileLexer lexer(input);
-    ClassFileParser parser(lexer);
-    setNodeVocabulary(parser.getTokenNames());
-    try {
-        parser.classFile("");
-        return parser.getAST();
-    } catch (const antlr::ANTLRException&) {
-        return RefAST(); // constant-pool tags beyond 12, for example
-    }
-}
 
 std::size_t nodeCount(RefAST root)
 {
@@ -82,18 +43,16 @@ const ParsedClass& chosenClass(int which)
         ParsedClass biggest;
         ParsedClass widest;
         std::size_t widestItems = 0;
-        for (const auto& [size, entry] : classEntriesBySize(kJar)) {
-            std::vector<unsigned char> bytes;
-            if (!readArchiveEntryBytes(kJar, entry, bytes))
-                continue;
-            RefAST tree = parse(bytes);
+        for (const ClassEntry& entry : guavaClasses()) {
+            std::string error;
+            RefAST tree = parseFromMemory(entry.bytes, error);
             if (!tree)
                 continue;
-            if (!biggest.tree)
-                biggest = {entry, size, tree};
+            if (entry.bytes.size() > biggest.bytes)
+                biggest = {entry.name, entry.bytes.size(), tree};
             const std::size_t items = nodeCount(tree);
             if (items > widestItems) {
-                widest = {entry, size, tree};
+                widest = {entry.name, entry.bytes.size(), tree};
                 widestItems = items;
             }
         }
