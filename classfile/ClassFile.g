@@ -760,4 +760,14 @@ options {
     importVocab = ClassFile;
 }
 
+{
+protected:
+    // Hands out one token object per byte value, made on first use, instead
+    // of allocating a token per byte of input (ClassFileLexerTokens.cpp).
+    antlr::RefToken makeToken(int type) override;
+
+private:
+    antlr::RefToken m_byteTokens[256];
+}
+
 BYTE : '\u0000'..'\u00FF' ;
