@@ -1,10 +1,5 @@
 #include "ClassFileParser.hpp"
 
-#include "ClassSourceHooks.hpp"
-#include "ParserSupport.hpp"
-
-#include <antlr/SemanticException.hpp>
-
 #include <vector>
 
 ClassFileParser::ClassFileParser(antlr::TokenStream& lexer) : ClassFileRecognizer(lexer)
@@ -29,58 +24,4 @@ const char* const* ClassFileParser::getTokenNames() const
         return table;
     }();
     return names.data();
-}
-
-// ---- Helpers of the grammar's actions -----------------------------------------
-
-std::string ClassFileRecognizer::classNameOf(RefAST node) const
-{
-    if (!node || node->getType() != CLASS_INFO)
-        return "";
-    const std::size_t index = shortValueOf(node);
-    if (index >= m_oCPNodeList.size() || !m_oCPNodeList[index]
-        || m_oCPNodeList[index]->getType() != CONSTANT_CLASS)
-        return "";
-    const std::size_t nameIndex = shortValueOf(m_oCPNodeList[index]);
-    if (nameIndex >= m_oCPNodeList.size() || !m_oCPNodeList[nameIndex]
-        || m_oCPNodeList[nameIndex]->getType() != CONSTANT_UTF8)
-        return "";
-    return m_oCPNodeList[nameIndex]->getText();
-}
-
-void ClassFileRecognizer::beginClassFile(const std::string& path)
-{
-    m_strClassName.clear();
-    m_strClassFilePath = path;
-    m_strPackageRoot.clear();
-}
-
-// Names the class, and for a class opened from a file checks that the file
-// lies where its package says, and puts the package root on the class path
-// before any supertype is looked for.
-void ClassFileRecognizer::resolveThisClass(RefAST thisClass)
-{
-    m_strClassName = classNameOf(thisClass);
-    if (m_strClassFilePath.empty())
-        return;
-    std::string root;
-    if (!packageRootOf(m_strClassFilePath, m_strClassName, root))
-        throw antlr::ANTLRException("Wrong Path!");
-    m_strClassFilePath = root;
-    m_strPackageRoot = root;
-    if (ClassSourceHooks* hooks = installedClassSourceHooks())
-        hooks->addToClassPath(root);
-}
-
-void ClassFileRecognizer::loadSupertype(RefAST classInfo)
-{
-    if (ClassSourceHooks* hooks = installedClassSourceHooks())
-        hooks->loadClass(classNameOf(classInfo));
-}
-
-void ClassFileRecognizer::requireUtf8AttributeName(std::uint16_t attribute_name_index) const
-{
-    if (attribute_name_index >= m_oCPNodeList.size() || !m_oCPNodeList[attribute_name_index]
-        || m_oCPNodeList[attribute_name_index]->getType() != CONSTANT_UTF8)
-        throw antlr::SemanticException("m_oCPNodeList[attribute_name_index]->getType() == CONSTANT_UTF8");
 }
