@@ -7,6 +7,7 @@
 #include "ClassLoading.hpp"
 #include "ClassNames.hpp"
 #include "ClassPath.hpp"
+#include "LoadDiagnostics.hpp"
 #include "Platform.hpp"
 #include "Text.hpp"
 
@@ -16,7 +17,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <optional>
 
 namespace {
@@ -106,12 +106,12 @@ RefAST CJClassSource::loadClass(const std::string& name)
     if (LoadInProgress::failedEarlier(key))
         return nullAST;
     if (LoadInProgress::isUnderWay(key)) {
-        std::cerr << "Cyclic class hierarchy: " << key << " is already being loaded\n";
+        reportLoadProblem("Cyclic class hierarchy: " + key + " is already being loaded");
         return nullAST;
     }
     if (LoadInProgress::depth() >= kMaxNestedLoadDepth) {
-        std::cerr << "Class hierarchy deeper than " << kMaxNestedLoadDepth << " classes: " << key
-                  << " not loaded\n";
+        reportLoadProblem("Class hierarchy deeper than " + std::to_string(kMaxNestedLoadDepth) + " classes: " + key
+                          + " not loaded");
         return nullAST;
     }
 
@@ -171,11 +171,11 @@ RefAST CJClassSource::parse(antlr::InputBuffer& input, const std::string& path, 
         packageRoot = parser.getPackageRoot();
         return tree;
     } catch (const antlr::ANTLRException& e) {
-        std::cerr << e.toString() << "\n";
+        reportLoadProblem(e.toString());
     } catch (const std::exception& e) {
         // Not a parser failure (memory, for one), but a class that cannot be
         // parsed all the same: reported the same way, never thrown on.
-        std::cerr << e.what() << "\n";
+        reportLoadProblem(e.what());
     }
     return nullAST;
 }

@@ -1,8 +1,9 @@
 #include "CliSupport.hpp"
 
 #include "CJClassRecord.hpp"
-#include "DiagnosticCapture.hpp"
 #include "FileOpening.hpp"
+#include "LabelEscaping.hpp"
+#include "LoadDiagnostics.hpp"
 
 #include <unistd.h>
 
@@ -33,13 +34,12 @@ std::vector<std::string> listedClasses(const std::string& path)
 LoadOutcome loadListedClass(const std::string& dottedName)
 {
     LoadOutcome outcome;
-    DiagnosticCapture capture;
+    clearLastLoadProblem();
     CJClassRecord record;
     record.load(dottedName);
     outcome.tree = record.syntaxTree();
     if (!outcome.tree)
-        outcome.message = capture.lastLine();
-    capture.forwardAllButLastLine(outcome.tree ? 0 : 1);
+        outcome.message = lastLoadProblem();
     return outcome;
 }
 
@@ -65,7 +65,8 @@ int reportOverListedClasses(const std::vector<std::string>& files, const char* v
                 ++passed;
             } else {
                 ++failed;
-                std::cout << file << ": " << name << ": " << problem << "\n";
+                // The run-time's messages can quote a raw byte of the class file.
+                std::cout << file << ": " << name << ": " << escapeLabel(problem) << "\n";
             }
             progress.advance();
         }

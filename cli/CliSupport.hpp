@@ -25,9 +25,10 @@ void requireReadableFile(const std::string& path);
 // for loading them.
 std::vector<std::string> listedClasses(const std::string& path);
 
-// Loads a listed class the way choosing it in the list does. On failure the
-// tree is null and `message` holds the loader's last diagnostic (the
-// parser's text), or is empty when the class was not found.
+// Loads a listed class the way choosing it in the list does; the loader's
+// diagnostics go to the standard error stream as in the viewer. On failure
+// the tree is null and `message` holds the last of them (the parser's text),
+// or is empty when the class was not found.
 struct LoadOutcome {
     RefAST tree;
     std::string message;
@@ -39,8 +40,8 @@ std::string failureText(const LoadOutcome& outcome);
 
 // For check and roundtrip: runs `problemOf` on every listed class of each
 // FILE (after checking that all can be read), prints "FILE: CLASS: problem"
-// for each class whose problem is not "", then "N passed, M failed", and
-// returns the exit status.
+// for each class whose problem is not "" (escaped as tree labels are, so it
+// stays on one line), then "N passed, M failed", and returns the exit status.
 int reportOverListedClasses(const std::vector<std::string>& files, const char* verb,
                             const std::function<std::string(const std::string& file, const std::string& name)>& problemOf);
 

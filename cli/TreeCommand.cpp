@@ -25,14 +25,9 @@ int runTree(const Arguments& args)
         chosen = names.front();
     }
 
-    LoadOutcome loaded = loadListedClass(chosen);
-    if (!loaded.tree) {
-        // As in the viewer: the class shows as an empty tree, and the reason
-        // (when there is one) is on the standard error stream.
-        if (!loaded.message.empty())
-            std::cerr << loaded.message << "\n";
+    const LoadOutcome loaded = loadListedClass(chosen);
+    if (!loaded.tree) // as in the viewer: an empty tree, the reason on stderr
         return kExitFailures;
-    }
     InMemoryClassTree tree;
     ShowClass(tree, loaded.tree, chosen);
     for (const InMemoryClassTree::Row& row : tree.rows())

@@ -33,6 +33,8 @@ protected:
         writeArchive(m_jar, {{"b/B.class", simpleClass("b/B")},
                              {"a/A.class", classWithAwkwardText()},
                              {"c/Broken.class", Bytes().u4(0xCAFEBABF)},
+                             // An unknown pool tag (13); the error quotes the next byte, a line feed.
+                             {"d/BadTag.class", Bytes().u4(0xCAFEBABE).u2(0).u2(49).u2(2).u1(13).u1('\n').u1(0)},
                              {"README.txt", Bytes().text("not a class")}});
         m_goodJar = m_dir.file("good.jar");
         writeArchive(m_goodJar, {{"b/B.class", simpleClass("b/B")}, {"a/A.class", simpleClass("a/A")}});
@@ -58,7 +60,7 @@ TEST_F(Commands, ListPrintsTheClassListInItsOrder)
 {
     const CommandResult r = runCli({"list", m_jar});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "a.A\nb.B\nc.Broken\n");
+    EXPECT_EQ(r.out, "a.A\nb.B\nc.Broken\nd.BadTag\n");
 
     const CommandResult loose = runCli({"list", m_classFile});
     EXPECT_EQ(loose.status, 0);
@@ -91,15 +93,14 @@ TEST_F(Commands, TreeOfAClassThatDoesNotParsePrintsNothing)
 
 TEST_F(Commands, CheckAndRoundtripReportEachFailureAndTheCounts)
 {
-    const CommandResult check = runCli({"check", m_jar});
-    EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out, m_jar + ": c.Broken:  ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe\n"
-                                 "2 passed, 1 failed\n");
-
-    const CommandResult roundtrip = runCli({"roundtrip", m_jar});
-    EXPECT_EQ(roundtrip.status, 1);
-    EXPECT_EQ(roundtrip.out, m_jar + ": c.Broken:  ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe\n"
-                                     "2 passed, 1 failed\n");
+    for (const char* command : {"check", "roundtrip"}) {
+        const CommandResult r = runCli({command, m_jar});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, m_jar + ": c.Broken:  ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe\n"
+                         + m_jar + ": d.BadTag: line 1:12: unexpected token: \\x0A\n"
+                                   "2 passed, 2 failed\n")
+            << command;
+    }
 
     for (const char* command : {"check", "roundtrip"}) {
         const CommandResult good = runCli({command, m_goodJar, m_classFile});
