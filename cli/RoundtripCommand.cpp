@@ -2,7 +2,6 @@
 #include "ClassFileLexer.hpp"
 #include "ClassFileParser.hpp"
 #include "ClassFileWriter.hpp"
-#include "ClassSourceHooks.hpp"
 #include "CliSupport.hpp"
 #include "Commands.hpp"
 #include "FileOpening.hpp"
@@ -25,12 +24,11 @@ bool readClassBytes(const std::string& file, const std::string& dottedName, std:
     return readArchiveEntryBytes(file, replaceChar(dottedName, '.', '/') + ".class", bytes);
 }
 
-// Parses `bytes` on their own (supertypes are not loaded) and writes the
-// tree back; "" when the bytes come back unchanged, else what went wrong.
+// Parses `bytes` on their own and writes the tree back; "" when the bytes
+// come back unchanged, else what went wrong. The class sources install their
+// hooks only around their own loads, so this parse loads no supertypes.
 std::string roundTrip(const std::vector<unsigned char>& bytes)
 {
-    ClassSourceHooks* hooks = installedClassSourceHooks();
-    installClassSourceHooks(nullptr);
     std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
     ClassFileLexer lexer(in);
     ClassFileParser parser(lexer);
@@ -41,7 +39,6 @@ std::string roundTrip(const std::vector<unsigned char>& bytes)
     } catch (const antlr::ANTLRException& e) {
         problem = e.toString();
     }
-    installClassSourceHooks(hooks);
     if (!problem.empty())
         return problem;
 
