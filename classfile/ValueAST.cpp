@@ -24,12 +24,6 @@ unsigned referenceCount(const RefAST& node)
     return count;
 }
 
-template <class Node>
-const Node* sameClass(const RefAST& other)
-{
-    return dynamic_cast<const Node*>(other.get());
-}
-
 } // namespace
 
 void setNodeVocabulary(const char* const* names)
@@ -80,41 +74,19 @@ unsigned char* ValueAST::byteBuffer(std::size_t n)
 
 // Each constructor from (type, value) mirrors the factory's path: a node with
 // its type set, then the value, which renders the text.
-#define QUILLON_TYPED_CONSTRUCTOR(Class)                                      \
-    Class::Class(int type, const value_type& value)                          \
-    {                                                                         \
-        setType(type);                                                        \
-        setValue(value);                                                      \
-    }                                                                         \
-    RefAST Class::factory() { return RefAST(new Class); }                     \
-    void Class::initialize(RefAST other)                                      \
-    {                                                                         \
-        antlr::CommonAST::initialize(other);                                  \
-        if (const Class* same = sameClass<Class>(other))                      \
-            setValue(same->getValue());                                       \
-    }
-
-QUILLON_TYPED_CONSTRUCTOR(ShortAST)
-QUILLON_TYPED_CONSTRUCTOR(IntAST)
-QUILLON_TYPED_CONSTRUCTOR(FloatAST)
-QUILLON_TYPED_CONSTRUCTOR(LongAST)
-QUILLON_TYPED_CONSTRUCTOR(DoubleAST)
-QUILLON_TYPED_CONSTRUCTOR(WStringAST)
-QUILLON_TYPED_CONSTRUCTOR(ByteArrayAST)
-#undef QUILLON_TYPED_CONSTRUCTOR
+ShortAST::ShortAST(int type, const value_type& value) { setType(type); setValue(value); }
+IntAST::IntAST(int type, const value_type& value) { setType(type); setValue(value); }
+FloatAST::FloatAST(int type, const value_type& value) { setType(type); setValue(value); }
+LongAST::LongAST(int type, const value_type& value) { setType(type); setValue(value); }
+DoubleAST::DoubleAST(int type, const value_type& value) { setType(type); setValue(value); }
+WStringAST::WStringAST(int type, const value_type& value) { setType(type); setValue(value); }
+ByteArrayAST::ByteArrayAST(int type, const value_type& value) { setType(type); setValue(value); }
 
 // A StringAST also keeps its string as the generic node's text.
 StringAST::StringAST(int type, const value_type& value)
 {
     antlr::CommonAST::initialize(type, value);
     setValue(value);
-}
-RefAST StringAST::factory() { return RefAST(new StringAST); }
-void StringAST::initialize(RefAST other)
-{
-    antlr::CommonAST::initialize(other);
-    if (const StringAST* same = sameClass<StringAST>(other))
-        setValue(same->getValue());
 }
 
 // ---- ShortAST --------------------------------------------------------------

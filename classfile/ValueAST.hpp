@@ -54,95 +54,90 @@ private:
     std::size_t m_byteCount = 0;
 };
 
-// The value and its accessor, shared by the eight concrete classes. Each
-// concrete class adds a constructor from (type, value) as the parser uses it,
-// a default constructor for the node factory, setValue (which renders the
-// node's text) and copy initialisation from a node of the same class.
-template <class T>
+// What the eight concrete classes share: the value and its accessor, the
+// factory's creator, and copy initialisation from a node of the same class.
+// Each class adds a constructor from (type, value) as the parser uses it, a
+// default constructor for the factory, and setValue, which renders the text.
+template <class Node, class T>
 class TypedValueAST : public ValueAST {
 public:
     using value_type = T;
     const T& getValue() const { return m_value; }
 
+    static RefAST factory() { return RefAST(new Node); }
+
+    // Type and text as the run-time copies them, then the value.
+    void initialize(RefAST other) override
+    {
+        antlr::CommonAST::initialize(other);
+        if (const Node* same = dynamic_cast<const Node*>(other.get()))
+            static_cast<Node*>(this)->setValue(same->getValue());
+    }
+    using antlr::CommonAST::initialize;
+
 protected:
     T m_value{};
 };
 
-class ShortAST : public TypedValueAST<std::uint16_t> {
+class ShortAST : public TypedValueAST<ShortAST, std::uint16_t> {
 public:
     ShortAST() = default;
     ShortAST(int type, const value_type& value);
-    static RefAST factory();
 
     void setValue(const value_type& value);
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isShort() const override { return true; }
-    void initialize(RefAST other) override;
-    using antlr::CommonAST::initialize;
 };
 
-class IntAST : public TypedValueAST<std::int32_t> {
+class IntAST : public TypedValueAST<IntAST, std::int32_t> {
 public:
     IntAST() = default;
     IntAST(int type, const value_type& value);
-    static RefAST factory();
 
     void setValue(const value_type& value);
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isInt() const override { return true; }
-    void initialize(RefAST other) override;
-    using antlr::CommonAST::initialize;
 };
 
-class FloatAST : public TypedValueAST<float> {
+class FloatAST : public TypedValueAST<FloatAST, float> {
 public:
     FloatAST() = default;
     FloatAST(int type, const value_type& value);
-    static RefAST factory();
 
     void setValue(const value_type& value);
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isFloat() const override { return true; }
-    void initialize(RefAST other) override;
-    using antlr::CommonAST::initialize;
 };
 
-class LongAST : public TypedValueAST<std::int64_t> {
+class LongAST : public TypedValueAST<LongAST, std::int64_t> {
 public:
     LongAST() = default;
     LongAST(int type, const value_type& value);
-    static RefAST factory();
 
     void setValue(const value_type& value);
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isLong() const override { return true; }
-    void initialize(RefAST other) override;
-    using antlr::CommonAST::initialize;
 };
 
-class DoubleAST : public TypedValueAST<double> {
+class DoubleAST : public TypedValueAST<DoubleAST, double> {
 public:
     DoubleAST() = default;
     DoubleAST(int type, const value_type& value);
-    static RefAST factory();
 
     void setValue(const value_type& value);
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isDouble() const override { return true; }
-    void initialize(RefAST other) override;
-    using antlr::CommonAST::initialize;
 };
 
-class StringAST : public TypedValueAST<std::string> {
+class StringAST : public TypedValueAST<StringAST, std::string> {
 public:
     StringAST() = default;
     StringAST(int type, const value_type& value);
-    static RefAST factory();
 
     void setValue(const value_type& value);
     const unsigned char* getBytes() override;
@@ -150,15 +145,12 @@ public:
     bool isString() const override { return true; }
     // The value itself, whatever text the generic node part holds.
     std::string getText() const override { return getValue(); }
-    void initialize(RefAST other) override;
-    using antlr::CommonAST::initialize;
 };
 
-class WStringAST : public TypedValueAST<std::u16string> {
+class WStringAST : public TypedValueAST<WStringAST, std::u16string> {
 public:
     WStringAST() = default;
     WStringAST(int type, const value_type& value);
-    static RefAST factory();
 
     void setValue(const value_type& value);
     const unsigned char* getBytes() override;
@@ -166,22 +158,17 @@ public:
     bool isString() const override { return true; }
     // The 16-bit units as UTF-8; an unpaired surrogate becomes U+FFFD.
     std::string getText() const override;
-    void initialize(RefAST other) override;
-    using antlr::CommonAST::initialize;
 };
 
-class ByteArrayAST : public TypedValueAST<std::vector<unsigned char>> {
+class ByteArrayAST : public TypedValueAST<ByteArrayAST, std::vector<unsigned char>> {
 public:
     ByteArrayAST() = default;
     ByteArrayAST(int type, const value_type& value);
-    static RefAST factory();
 
     void setValue(const value_type& value);
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isByteArray() const override { return true; }
-    void initialize(RefAST other) override;
-    using antlr::CommonAST::initialize;
 };
 
 #endif
