@@ -23,9 +23,12 @@ void requireReadableFile(const std::string& path)
         throw UsageError{path + ": cannot be read"};
 }
 
-std::vector<std::string> listedClasses(const std::string& path)
+std::vector<std::string> listedClasses(const std::string& path, std::string* openProblem)
 {
+    clearLastLoadProblem();
     std::vector<std::string> names = openClassSources(path);
+    if (openProblem)
+        *openProblem = lastLoadProblem();
     // std::string compares bytes as unsigned values: the list's order.
     std::sort(names.begin(), names.end());
     return names;
@@ -57,10 +60,13 @@ int reportOverListedClasses(const std::vector<std::string>& files, const char* v
         requireReadableFile(file);
     std::size_t passed = 0, failed = 0;
     for (const std::string& file : files) {
-        const std::vector<std::string> names = listedClasses(file);
+        std::string openProblem;
+        const std::vector<std::string> names = listedClasses(file, &openProblem);
         ProgressLine progress(verb, names.size());
         for (const std::string& name : names) {
-            const std::string problem = problemOf(file, name);
+            // A class file that did not parse when it was opened is listed
+            // without a name; its error came with the opening.
+            const std::string problem = name.empty() && !openProblem.empty() ? openProblem : problemOf(file, name);
             if (problem.empty()) {
                 ++passed;
             } else {

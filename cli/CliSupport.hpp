@@ -22,8 +22,9 @@ void requireReadableFile(const std::string& path);
 
 // The class list for FILE as File > Open fills it, in the list's ascending
 // order (byte order of the dotted names); the class sources are left set up
-// for loading them.
-std::vector<std::string> listedClasses(const std::string& path);
+// for loading them. `openProblem`, when given, receives the diagnostic of
+// opening (a loose class file that did not parse), or "".
+std::vector<std::string> listedClasses(const std::string& path, std::string* openProblem = nullptr);
 
 // Loads a listed class the way choosing it in the list does; the loader's
 // diagnostics go to the standard error stream as in the viewer. On failure

@@ -102,6 +102,15 @@ TEST_F(Commands, CheckAndRoundtripReportEachFailureAndTheCounts)
             << command;
     }
 
+    // A class file away from its package path does not parse when opened.
+    const std::string misplaced = m_dir.file("elsewhere/K.class");
+    writeFile(misplaced, simpleClass("pkg/K"));
+    for (const char* command : {"check", "roundtrip"}) {
+        const CommandResult r = runCli({command, misplaced});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, misplaced + ": : Wrong Path!\n0 passed, 1 failed\n") << command;
+    }
+
     for (const char* command : {"check", "roundtrip"}) {
         const CommandResult good = runCli({command, m_goodJar, m_classFile});
         EXPECT_EQ(good.status, 0) << command << good.out;
