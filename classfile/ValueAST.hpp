@@ -24,6 +24,17 @@ using antlr::nullAST;
 void setNodeVocabulary(const char* const* names);
 const char* const* nodeVocabulary();
 
+// The bytes of a class file that a node was read from: offsets [start, end).
+// A node read from no bytes of its own has an empty range where it stands.
+struct ByteRange {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t size() const { return end - start; }
+    bool contains(std::uint32_t offset) const { return start <= offset && offset < end; }
+    bool operator==(const ByteRange& other) const { return start == other.start && end == other.end; }
+    bool operator!=(const ByteRange& other) const { return !(*this == other); }
+};
+
 class ValueAST : public antlr::CommonAST {
 public:
     ValueAST() = default;
@@ -44,6 +55,11 @@ public:
     // The installed vocabulary's name for this node's type.
     const char* typeName() const override;
 
+    // Where in its class file the node was read from; empty at 0 for a node
+    // that did not come from a parse.
+    ByteRange byteRange() const { return m_range; }
+    void setByteRange(ByteRange range) { m_range = range; }
+
 protected:
     // Sizes the byte buffer to n bytes, keeping it when it already fits.
     unsigned char* byteBuffer(std::size_t n);
@@ -52,6 +68,7 @@ protected:
 private:
     std::unique_ptr<unsigned char[]> m_bytes;
     std::size_t m_byteCount = 0;
+    ByteRange m_range;
 };
 
 // What the eight concrete classes share: the value and its accessor, the

@@ -4,6 +4,7 @@
 #include "WidgetText.hpp"
 
 #include <QHeaderView>
+#include <QPoint>
 
 #include <vector>
 
@@ -58,9 +59,11 @@ void COpcodeTree::deleteAllItems()
     clear();
 }
 
-ClassTreeTarget::ItemHandle COpcodeTree::insertItem(ItemHandle parent, const std::string& label)
+ClassTreeTarget::ItemHandle COpcodeTree::insertItem(ItemHandle parent, const ClassTreeItem& content)
 {
-    auto* item = new QTreeWidgetItem(QStringList{toWidgetText(label)});
+    auto* item = new QTreeWidgetItem(QStringList{toWidgetText(content.label)});
+    item->setData(0, kByteRangeRole,
+                  QPoint(static_cast<int>(content.range.start), static_cast<int>(content.range.end)));
     if (parent == rootHandle())
         m_pendingTopLevel.append(item);
     else

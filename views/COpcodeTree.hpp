@@ -15,6 +15,10 @@
 class COpcodeTree : public QTreeWidget, public ClassTreeTarget {
     Q_OBJECT
 public:
+    // Item data of column 0 under this role: the item's byte range as a
+    // QPoint(start, end).
+    static constexpr int kByteRangeRole = Qt::UserRole;
+
     explicit COpcodeTree(QWidget* parent = nullptr);
     ~COpcodeTree() override;
 
@@ -27,7 +31,7 @@ public:
     // enter it together, when one of them is expanded or when ShowClass
     // ends: one model update for the whole class instead of one per item.
     void deleteAllItems() override;
-    ItemHandle insertItem(ItemHandle parent, const std::string& label) override;
+    ItemHandle insertItem(ItemHandle parent, const ClassTreeItem& content) override;
     void expandItem(ItemHandle item) override;
     ItemHandle rootHandle() const override { return 0; }
 

@@ -22,6 +22,16 @@ struct PendingChildren {
     int nextNumber;
 };
 
+// The item of `node`: its label and its bytes; the meaning is left empty.
+ClassTreeItem nodeItem(int index, const antlr::RefAST& node)
+{
+    ClassTreeItem item;
+    item.label = nodeItemLabel(index, node);
+    if (const auto* value = dynamic_cast<const ValueAST*>(node.get()))
+        item.range = value->byteRange();
+    return item;
+}
+
 } // namespace
 
 std::string classItemLabel(const std::string& className)
@@ -50,7 +60,7 @@ void InsertNode(ClassTreeTarget& target, int index, ClassTreeTarget::ItemHandle 
     if (!node)
         return;
     std::vector<PendingChildren> stack;
-    const ClassTreeTarget::ItemHandle item = target.insertItem(parentItem, nodeItemLabel(index, node));
+    const ClassTreeTarget::ItemHandle item = target.insertItem(parentItem, nodeItem(index, node));
     stack.push_back({node->getFirstChild(), item, numbersItsChildren(node) ? 1 : 0});
 
     while (!stack.empty()) {
@@ -63,7 +73,7 @@ void InsertNode(ClassTreeTarget& target, int index, ClassTreeTarget::ItemHandle 
         level.next = child->getNextSibling();
         const int number = level.nextNumber ? level.nextNumber++ : -1;
         const ClassTreeTarget::ItemHandle childItem =
-            target.insertItem(level.parentItem, nodeItemLabel(number, child));
+            target.insertItem(level.parentItem, nodeItem(number, child));
         // `level` may dangle after this push; it is not used again.
         stack.push_back({child->getFirstChild(), childItem, numbersItsChildren(child) ? 1 : 0});
     }
@@ -74,7 +84,9 @@ void ShowClass(ClassTreeTarget& target, antlr::RefAST root, const std::string& c
     target.deleteAllItems();
     if (!root)
         return;
-    const ClassTreeTarget::ItemHandle top = target.insertItem(target.rootHandle(), classItemLabel(className));
+    ClassTreeItem topItem;
+    topItem.label = classItemLabel(className);
+    const ClassTreeTarget::ItemHandle top = target.insertItem(target.rootHandle(), topItem);
     for (antlr::RefAST node = root; node; node = node->getNextSibling())
         InsertNode(target, -1, top, node);
     target.expandItem(top);

@@ -16,12 +16,12 @@ InMemoryClassTree::Item& InMemoryClassTree::itemAt(ItemHandle handle)
     return m_items[handle - 1];
 }
 
-ClassTreeTarget::ItemHandle InMemoryClassTree::insertItem(ItemHandle parent, const std::string& label)
+ClassTreeTarget::ItemHandle InMemoryClassTree::insertItem(ItemHandle parent, const ClassTreeItem& content)
 {
     if (parent != rootHandle())
         itemAt(parent); // checks the handle before anything changes
     Item item;
-    item.label = label;
+    item.content = content;
     m_items.push_back(std::move(item));
     const ItemHandle handle = m_items.size();
     // Looked up only now: the push may have moved every item.
@@ -51,7 +51,8 @@ std::vector<InMemoryClassTree::Row> InMemoryClassTree::rows() const
             continue;
         }
         const Item& item = m_items[(*level.siblings)[level.next++] - 1];
-        result.push_back({static_cast<int>(stack.size()) - 1, item.label, item.expanded});
+        result.push_back({static_cast<int>(stack.size()) - 1, item.content.label, item.expanded,
+                          item.content.meaning, item.content.range});
         stack.push_back({&item.children, 0});
     }
     return result;

@@ -7,15 +7,23 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 class InMemoryClassTree : public ClassTreeTarget {
 public:
     // One item as a reader of the tree sees it.
+    // Rows compare by depth, label and expansion only.
     struct Row {
+        Row(int rowDepth, std::string rowLabel, bool rowExpanded, std::string rowMeaning = {}, ByteRange rowRange = {})
+            : depth(rowDepth), label(std::move(rowLabel)), expanded(rowExpanded), meaning(std::move(rowMeaning)),
+              range(rowRange) {}
+
         int depth;          // 0 for a top-level item
         std::string label;
         bool expanded;
+        std::string meaning;
+        ByteRange range;
         bool operator==(const Row& other) const
         {
             return depth == other.depth && label == other.label && expanded == other.expanded;
@@ -24,7 +32,7 @@ public:
 
     void deleteAllItems() override;
     // Throws std::out_of_range for a handle this tree did not hand out.
-    ItemHandle insertItem(ItemHandle parent, const std::string& label) override;
+    ItemHandle insertItem(ItemHandle parent, const ClassTreeItem& item) override;
     void expandItem(ItemHandle item) override;
     ItemHandle rootHandle() const override { return 0; }
 
@@ -36,7 +44,7 @@ public:
 
 private:
     struct Item {
-        std::string label;
+        ClassTreeItem content;
         bool expanded = false;
         std::vector<ItemHandle> children;
     };

@@ -121,7 +121,7 @@ TEST_F(Projection, ASecondClassLeavesNothingOfTheFirst)
 
 TEST_F(Projection, InsertNodeAloneUsesTheGivenNumberAndParent)
 {
-    const auto top = m_tree.insertItem(m_tree.rootHandle(), "top");
+    const auto top = m_tree.insertItem(m_tree.rootHandle(), {"top"});
     InsertNode(m_tree, 42, top, smallPool());
     InsertNode(m_tree, -1, top, nullAST); // nothing to insert
     const std::vector<Row> rows = m_tree.rows();
@@ -134,9 +134,9 @@ TEST_F(Projection, InsertNodeAloneUsesTheGivenNumberAndParent)
 TEST(InMemoryClassTree, RejectsHandlesItDidNotHandOut)
 {
     InMemoryClassTree tree;
-    const auto item = tree.insertItem(tree.rootHandle(), "a");
+    const auto item = tree.insertItem(tree.rootHandle(), {"a"});
     tree.deleteAllItems();
-    EXPECT_THROW(tree.insertItem(item, "b"), std::out_of_range);
+    EXPECT_THROW(tree.insertItem(item, {"b"}), std::out_of_range);
     EXPECT_THROW(tree.expandItem(tree.rootHandle()), std::out_of_range);
 }
 
