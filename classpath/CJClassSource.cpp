@@ -21,16 +21,28 @@
 
 namespace {
 
-// Reads an inflated archive entry in place, without the copy an
-// istringstream would make of it.
+// Reads bytes in memory in place, without the copy an istringstream would
+// make of them.
 class EntryStreamBuf : public std::streambuf {
 public:
-    explicit EntryStreamBuf(std::vector<unsigned char>& bytes)
+    explicit EntryStreamBuf(const std::vector<unsigned char>& bytes)
     {
-        char* begin = reinterpret_cast<char*>(bytes.data());
+        char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
         setg(begin, begin, begin + bytes.size());
     }
 };
+
+// The whole content of the file at `path`; what could be read of it when
+// reading fails part way, and nothing for a directory.
+std::shared_ptr<std::vector<unsigned char>> readWholeFile(const std::string& path)
+{
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    std::ifstream file(path, std::ios::binary);
+    char chunk[64 * 1024];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
+        bytes->insert(bytes->end(), chunk, chunk + file.gcount());
+    return bytes;
+}
 
 } // namespace
 
@@ -68,16 +80,21 @@ antlr::CharBuffer* CJClassSource::readArchiveEntry(const std::string& archivePat
     const std::string slashed = replaceChar(entryName, '.', '/');
     const std::string normalised = slashed.substr(0, slashed.size() - std::min<std::size_t>(6, slashed.size())) + ".class";
 
-    auto bytes = std::make_unique<std::vector<unsigned char>>();
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
     const std::size_t budget = kMaxEntryBytesInLoads - std::min(kMaxEntryBytesInLoads, LoadInProgress::entryBytesHeld());
     if (!readArchiveEntryBytes(archivePath, normalised, *bytes, budget))
         return nullptr;
+    return new antlr::CharBuffer(readFrom(std::move(bytes)));
+}
+
+std::istream& CJClassSource::readFrom(std::shared_ptr<std::vector<unsigned char>> bytes)
+{
     m_pStream.reset();
     m_pEntryStreamBuf.reset();
-    m_pEntryBuffer = std::move(bytes);
-    m_pEntryStreamBuf = std::make_unique<EntryStreamBuf>(*m_pEntryBuffer);
+    m_pBytes = std::move(bytes);
+    m_pEntryStreamBuf = std::make_unique<EntryStreamBuf>(*m_pBytes);
     m_pStream = std::make_unique<std::istream>(m_pEntryStreamBuf.get());
-    return new antlr::CharBuffer(*m_pStream);
+    return *m_pStream;
 }
 
 antlr::CharBuffer* CJClassSource::openClassFile(const std::string& path)
@@ -90,8 +107,7 @@ antlr::CharBuffer* CJClassSource::openClassFile(const std::string& path)
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error || !(std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status)))
         return nullptr;
-    m_pStream = std::make_unique<std::ifstream>(replaceChar(path, '/', kDirectorySeparator), std::ios::binary);
-    return new antlr::CharBuffer(*m_pStream);
+    return new antlr::CharBuffer(readFrom(readWholeFile(replaceChar(path, '/', kDirectorySeparator))));
 }
 
 RefAST CJClassSource::loadClass(const std::string& name)
@@ -123,31 +139,30 @@ RefAST CJClassSource::loadClass(const std::string& name)
     RefAST tree;
     std::string declaredName, packageRoot;
     {
-        LoadInProgress underWay(key, m_pEntryBuffer ? m_pEntryBuffer->size() : 0);
+        LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
         tree = parse(*input, "", declaredName, packageRoot);
     }
     if (!tree) {
         LoadInProgress::noteFailure(key);
         return nullAST;
     }
-    cacheClass(key, tree);
+    cacheClass(key, tree, m_pBytes);
     m_strClassName = declaredName;
     return tree;
 }
 
 RefAST CJClassSource::parseClassFile(const std::string& path)
 {
-    // Not tested for success: a stream that failed to open delivers no bytes
+    // Not tested for success: a file that cannot be read delivers no bytes
     // and the parse reports that.
-    m_pStream = std::make_unique<std::ifstream>(path, std::ios::binary);
-    antlr::CharBuffer input(*m_pStream);
+    antlr::CharBuffer input(readFrom(readWholeFile(path)));
     LoadInProgress underWay;
     std::string declaredName, packageRoot;
     RefAST tree = parse(input, path, declaredName, packageRoot);
     if (tree) {
         addToClassPath(packageRoot);
         m_strClassName = declaredName;
-        cacheClass(declaredName, tree);
+        cacheClass(declaredName, tree, m_pBytes);
     }
     return tree;
 }

@@ -13,6 +13,7 @@
 #ifndef QUILLON_CLASSPATH_CJCLASSSOURCE_HPP
 #define QUILLON_CLASSPATH_CJCLASSSOURCE_HPP
 
+#include "ClassCache.hpp"
 #include "ValueAST.hpp"
 
 #include <antlr/CharBuffer.hpp>
@@ -60,6 +61,10 @@ public:
     // source; empty until one succeeded.
     std::string className() const;
 
+    // The bytes of the class file last read through this source (the input
+    // of the last buffer handed out, or of the last parse), or null.
+    ClassBytes classBytes() const { return m_pBytes; }
+
 private:
     // Parses what `input` delivers; `path` is the file path for a loose class
     // file and "" for a class found by name. On success fills the declared
@@ -68,9 +73,13 @@ private:
     RefAST parse(antlr::InputBuffer& input, const std::string& path, std::string& declaredName,
                  std::string& packageRoot);
 
-    // Declared before the stream, which may read from it, so that it is
+    // Reads `bytes` into memory as the source's input and returns a stream
+    // over them.
+    std::istream& readFrom(std::shared_ptr<std::vector<unsigned char>> bytes);
+
+    // Declared before the stream, which reads from them, so that they are
     // destroyed after the stream.
-    std::unique_ptr<std::vector<unsigned char>> m_pEntryBuffer;
+    ClassBytes m_pBytes;
     std::unique_ptr<std::streambuf> m_pEntryStreamBuf;
     std::unique_ptr<std::istream> m_pStream;
     std::string m_strClassName;

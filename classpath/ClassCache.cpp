@@ -4,9 +4,14 @@
 
 namespace {
 
-std::map<std::string, RefAST>& cache()
+struct CachedClass {
+    RefAST tree;
+    ClassBytes bytes;
+};
+
+std::map<std::string, CachedClass>& cache()
 {
-    static std::map<std::string, RefAST> s_cache;
+    static std::map<std::string, CachedClass> s_cache;
     return s_cache;
 }
 
@@ -15,7 +20,13 @@ std::map<std::string, RefAST>& cache()
 RefAST cachedClass(const std::string& internalName)
 {
     const auto found = cache().find(internalName);
-    return found == cache().end() ? nullAST : found->second;
+    return found == cache().end() ? nullAST : found->second.tree;
+}
+
+ClassBytes cachedClassBytes(const std::string& internalName)
+{
+    const auto found = cache().find(internalName);
+    return found == cache().end() ? nullptr : found->second.bytes;
 }
 
 bool isClassCached(const std::string& internalName)
@@ -28,9 +39,9 @@ std::size_t cachedClassCount()
     return cache().size();
 }
 
-void cacheClass(const std::string& internalName, RefAST tree)
+void cacheClass(const std::string& internalName, RefAST tree, ClassBytes bytes)
 {
-    cache()[internalName] = tree;
+    cache()[internalName] = CachedClass{tree, std::move(bytes)};
 }
 
 void clearClassCache()
