@@ -1,6 +1,7 @@
 #include "ValueAST.hpp"
 
 #include "BigEndian.hpp"
+#include "NodeCount.hpp"
 #include "Utf16.hpp"
 
 #include <antlr/ASTRefCount.hpp>
@@ -37,6 +38,11 @@ void setNodeVocabulary(const char* const* names)
 }
 
 const char* const* nodeVocabulary() { return g_vocabulary; }
+
+ValueAST::ValueAST()
+{
+    ParseNodeCount::countNode();
+}
 
 ValueAST::~ValueAST()
 {

@@ -37,7 +37,9 @@ struct ByteRange {
 
 class ValueAST : public antlr::CommonAST {
 public:
-    ValueAST() = default;
+    // Counts the node against the bounds of the parse under way, if any
+    // (NodeCount.hpp), which may throw.
+    ValueAST();
     ~ValueAST() override;
 
     // The value as a class file stores it, most significant byte first.
