@@ -10,6 +10,7 @@
 #define QUILLON_CLASSFILE_CLASSFILEPARSER_HPP
 
 #include "ClassFileRecognizer.hpp"
+#include "NodeCount.hpp"
 
 #include <antlr/ASTFactory.hpp>
 
@@ -27,8 +28,13 @@ public:
     // keeps ATT_SKIP, as "<0>" and "<2>" stand for other unused numbers.
     const char* const* getTokenNames() const override;
 
+    // The nodes this parse has made so far; the parse fails with
+    // NodeLimitExceeded past kMaxNodesPerClass.
+    std::size_t nodeCount() const { return m_nodeCount.nodes(); }
+
 private:
     antlr::ASTFactory m_ownFactory;
+    ParseNodeCount m_nodeCount;
 };
 
 #endif

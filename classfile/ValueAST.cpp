@@ -1,6 +1,7 @@
 #include "ValueAST.hpp"
 
 #include "BigEndian.hpp"
+#include "NodeCount.hpp"
 #include "Utf16.hpp"
 
 #include <antlr/ASTRefCount.hpp>
@@ -53,6 +54,11 @@ ByteRange coverOfSiblings(const RefAST& first, std::uint32_t emptyAt)
         any = true;
     }
     return cover;
+}
+
+ValueAST::ValueAST()
+{
+    ParseNodeCount::countNode();
 }
 
 ValueAST::~ValueAST()

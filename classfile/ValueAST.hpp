@@ -41,7 +41,9 @@ ByteRange coverOfSiblings(const RefAST& first, std::uint32_t emptyAt = 0);
 
 class ValueAST : public antlr::CommonAST {
 public:
-    ValueAST() = default;
+    // Counts the node against the bounds of the parse under way, if any
+    // (NodeCount.hpp), which may throw.
+    ValueAST();
     ~ValueAST() override;
 
     // The value as a class file stores it, most significant byte first.

@@ -15,6 +15,7 @@ struct ParseOutcome {
     std::string className;
     std::string packageRoot;
     std::vector<RefAST> constantPool; // the parser's m_oCPNodeList
+    std::size_t nodeCount = 0;        // the nodes the parse made
     std::string errorKind;            // exception class, "" on success
     std::string error;                // its toString(), "" on success
     std::string message;              // its getMessage(), "" on success
