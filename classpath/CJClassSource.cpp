@@ -8,6 +8,7 @@
 #include "ClassNames.hpp"
 #include "ClassPath.hpp"
 #include "LoadDiagnostics.hpp"
+#include "LoadFailure.hpp"
 #include "Platform.hpp"
 #include "Text.hpp"
 
@@ -140,7 +141,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
     std::string declaredName, packageRoot;
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
-        tree = parse(*input, "", declaredName, packageRoot);
+        tree = parse(*input, "", declaredName, packageRoot, key);
     }
     if (!tree) {
         LoadInProgress::noteFailure(key);
@@ -173,7 +174,7 @@ std::string CJClassSource::className() const
 }
 
 RefAST CJClassSource::parse(antlr::InputBuffer& input, const std::string& path, std::string& declaredName,
-                            std::string& packageRoot)
+                            std::string& packageRoot, const std::string& name)
 {
     ScopedLoaderHooks hooks;
     ClassFileLexer lexer(input);
@@ -187,10 +188,12 @@ RefAST CJClassSource::parse(antlr::InputBuffer& input, const std::string& path, 
         return tree;
     } catch (const antlr::ANTLRException& e) {
         reportLoadProblem(e.toString());
+        noteLoadFailure({name, m_pBytes, std::size_t(0), e.toString()});
     } catch (const std::exception& e) {
         // Not a parser failure (memory, for one), but a class that cannot be
         // parsed all the same: reported the same way, never thrown on.
         reportLoadProblem(e.what());
+        noteLoadFailure({name, m_pBytes, std::size_t(0), e.what()});
     }
     return nullAST;
 }

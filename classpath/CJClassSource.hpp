@@ -67,11 +67,12 @@ public:
 
 private:
     // Parses what `input` delivers; `path` is the file path for a loose class
-    // file and "" for a class found by name. On success fills the declared
-    // class name and package root; on failure reports on std::cerr and
-    // returns the null tree.
+    // file and "" for a class found by `name` (internal form). On success
+    // fills the declared class name and package root; on failure reports on
+    // std::cerr, keeps the bytes and where the parse stopped as the last load
+    // failure (lastLoadFailure), and returns the null tree.
     RefAST parse(antlr::InputBuffer& input, const std::string& path, std::string& declaredName,
-                 std::string& packageRoot);
+                 std::string& packageRoot, const std::string& name = "");
 
     // Reads `bytes` into memory as the source's input and returns a stream
     // over them.

@@ -2,6 +2,7 @@
 
 #include "ArchiveIndex.hpp"
 #include "ClassCache.hpp"
+#include "LoadFailure.hpp"
 #include "Text.hpp"
 
 #include <set>
@@ -28,6 +29,7 @@ void resetClassSources()
 {
     roots().clear();
     clearClassCache();
+    clearLoadFailure();
     clearArchiveIndexes();
 }
 
