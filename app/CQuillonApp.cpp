@@ -1,7 +1,6 @@
 #include "CQuillonApp.hpp"
 
 #include "CAboutDlg.hpp"
-#include "CHexPane.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"

@@ -523,10 +523,12 @@ TEST_F(Window, SelectingAnItemHighlightsItsBytes)
     tree().setCurrentItem(tree().topLevelItem(0)); // the class: the whole file
     EXPECT_EQ(hex.highlight(), (ByteRange{0, static_cast<std::uint32_t>(classA.size())}));
 
-    // Every other item highlights exactly its own range.
+    // Every other item highlights exactly its own range; one read from no
+    // bytes of its own highlights nothing.
     for (QTreeWidgetItem* item : allItems(tree())) {
         tree().setCurrentItem(item);
-        EXPECT_EQ(hex.highlight(), rangeOf(item)) << item->text(0).toStdString();
+        const ByteRange range = rangeOf(item);
+        EXPECT_EQ(hex.highlight(), range.size() ? range : ByteRange{}) << item->text(0).toStdString();
     }
 
     // Another class brings its own bytes; a new File > Open shows none.
