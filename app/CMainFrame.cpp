@@ -118,9 +118,9 @@ void CMainFrame::createAccelerators()
     nextPane->setShortcut(QKeySequence(Qt::Key_F6));
     auto* previousPane = addCommand(QString(), QStringLiteral("Switch back to the previous window pane"));
     previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
-    // With two panes, the next and the previous pane are the same one.
-    connect(nextPane, &QAction::triggered, this, &CMainFrame::activateNextPane);
-    connect(previousPane, &QAction::triggered, this, &CMainFrame::activatePreviousPane);
+    // The panes in order: the class list, the tree, the hex pane when shown.
+    connect(nextPane, &QAction::triggered, this, [this] { activatePane(1); });
+    connect(previousPane, &QAction::triggered, this, [this] { activatePane(-1); });
     addAction(nextPane);
     addAction(previousPane);
 }
@@ -285,28 +285,17 @@ COpcodeTree* CMainFrame::opcodeTree() const
     return static_cast<COpcodeTree*>(m_wndRightSplitter->widget(0));
 }
 
-void CMainFrame::activateNextPane()
+void CMainFrame::activatePane(int step)
 {
-    QWidget* list = classList();
-    QWidget* tree = opcodeTree();
-    if (list->hasFocus())
-        tree->setFocus(Qt::OtherFocusReason);
-    else if (tree->hasFocus() && m_wndHexPane->isVisible())
-        m_wndHexPane->setFocus(Qt::OtherFocusReason);
-    else
-        list->setFocus(Qt::OtherFocusReason);
-}
-
-void CMainFrame::activatePreviousPane()
-{
-    QWidget* list = classList();
-    QWidget* tree = opcodeTree();
-    if (m_wndHexPane->hasFocus())
-        tree->setFocus(Qt::OtherFocusReason);
-    else if (list->hasFocus() && m_wndHexPane->isVisible())
-        m_wndHexPane->setFocus(Qt::OtherFocusReason);
-    else if (list->hasFocus())
-        tree->setFocus(Qt::OtherFocusReason);
-    else
-        list->setFocus(Qt::OtherFocusReason);
+    QList<QWidget*> panes{classList(), opcodeTree()};
+    if (m_wndHexPane->isVisible())
+        panes.append(m_wndHexPane);
+    int current = -1;
+    for (int i = 0; i < panes.size(); ++i) {
+        if (panes[i]->hasFocus())
+            current = i;
+    }
+    // When no pane has the focus, both keys go to the class list.
+    const int next = current < 0 ? 0 : (current + step + static_cast<int>(panes.size())) % static_cast<int>(panes.size());
+    panes[next]->setFocus(Qt::OtherFocusReason);
 }

@@ -68,8 +68,8 @@ private:
     void createMenus();
     void createAccelerators();
     QAction* addCommand(const QString& text, const QString& prompt);
-    void activateNextPane();
-    void activatePreviousPane();
+    // Moves the focus `step` panes on (1 next, -1 previous), round the end.
+    void activatePane(int step);
     void restoreBytesLayout();
     void saveBytesLayout() const;
     void setIdleMessage(const QString& message);
