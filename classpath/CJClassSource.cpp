@@ -188,12 +188,12 @@ RefAST CJClassSource::parse(antlr::InputBuffer& input, const std::string& path, 
         return tree;
     } catch (const antlr::ANTLRException& e) {
         reportLoadProblem(e.toString());
-        noteLoadFailure({name, m_pBytes, std::size_t(0), e.toString()});
+        noteLoadFailure({name, m_pBytes, parser.byteOffset(), e.toString()});
     } catch (const std::exception& e) {
         // Not a parser failure (memory, for one), but a class that cannot be
         // parsed all the same: reported the same way, never thrown on.
         reportLoadProblem(e.what());
-        noteLoadFailure({name, m_pBytes, std::size_t(0), e.what()});
+        noteLoadFailure({name, m_pBytes, parser.byteOffset(), e.what()});
     }
     return nullAST;
 }
