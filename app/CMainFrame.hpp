@@ -1,12 +1,23 @@
 // The main window: menu, accelerators, toolbar, status bar, and a splitter
 // with the class list on the left (350 pixels at start) and the class
-// structure tree on the right. Commands are exposed as actions; the
-// application object connects the ones it handles.
+// structure tree on the right, above the hex pane of the class's bytes
+// (View > Bytes). Commands are exposed as actions; the application object
+// connects the ones it handles.
+//
+// The tree and the hex pane follow each other: the selected item's bytes are
+// highlighted, and the byte under the hex cursor selects the deepest item
+// that holds it.
 #ifndef QUILLON_APP_CMAINFRAME_HPP
 #define QUILLON_APP_CMAINFRAME_HPP
 
+#include "ClassCache.hpp"
+
 #include <QMainWindow>
 
+#include <cstddef>
+#include <string>
+
+class CHexPane;
 class CJClassList;
 class COpcodeTree;
 class QAction;
@@ -14,6 +25,7 @@ class QLabel;
 class QSplitter;
 class QStatusBar;
 class QToolBar;
+class QTreeWidgetItem;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -28,6 +40,19 @@ public:
     // The splitter's panes: row 0, column 0 and column 1.
     CJClassList* classList() const;
     COpcodeTree* opcodeTree() const;
+    // Below the tree, in the right-hand splitter.
+    CHexPane* hexPane() const { return m_wndHexPane; }
+    QSplitter* rightSplitter() const { return m_wndRightSplitter; }
+    QAction* viewBytesAction() const { return m_viewBytes; }
+    // The status bar's pane for the hex cursor's offset and the highlight's length.
+    QLabel* byteStatus() const { return m_wndByteStatus; }
+
+    // Shows the bytes of the class in the tree (null: none).
+    void showClassBytes(ClassBytes bytes);
+    // Shows the bytes of a class that failed to parse, marks `stopOffset`,
+    // where the parse stopped, and puts `message` in the status bar in place
+    // of "Ready" until other bytes are shown.
+    void showParseFailure(ClassBytes bytes, std::size_t stopOffset, const std::string& message);
 
     QAction* fileOpenAction() const { return m_fileOpen; }
     QAction* fileNewAction() const { return m_fileNew; }
@@ -43,12 +68,23 @@ private:
     void createMenus();
     void createAccelerators();
     QAction* addCommand(const QString& text, const QString& prompt);
-    void activateNextPane();
+    // Moves the focus `step` panes on (1 next, -1 previous), round the end.
+    void activatePane(int step);
+    void restoreBytesLayout();
+    void saveBytesLayout() const;
+    void setIdleMessage(const QString& message);
+    void highlightItemBytes(QTreeWidgetItem* item);
+    void selectItemAtByte(std::size_t offset);
+    void updateByteStatus();
 
     QSplitter* m_wndSplitter = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     QList<QLabel*> m_indicators;
+    QLabel* m_wndByteStatus = nullptr;
+    QSplitter* m_wndRightSplitter = nullptr;
+    CHexPane* m_wndHexPane = nullptr;
+    QString m_strIdleMessage;
 
     QAction* m_fileOpen = nullptr;
     QAction* m_fileNew = nullptr;
@@ -57,6 +93,7 @@ private:
     QAction* m_viewToolBar = nullptr;
     QAction* m_viewStatusBar = nullptr;
     QAction* m_windowSplit = nullptr;
+    QAction* m_viewBytes = nullptr;
 };
 
 #endif

@@ -6,6 +6,8 @@
 #include "COpcodeTree.hpp"
 #include "CQuillonDoc.hpp"
 #include "FileOpening.hpp"
+#include "FailedParse.hpp"
+#include "Text.hpp"
 #include "UserPrompts.hpp"
 
 #include <QAction>
@@ -79,6 +81,7 @@ void CQuillonApp::OpenFile(const std::string& path)
     CJClassList* list = m_pMainWnd->classList();
     list->DeleteAllItems();
     m_pMainWnd->opcodeTree()->deleteAllItems();
+    m_pMainWnd->showClassBytes(nullptr);
 
     // Resets the class sources, then lists the one class of a class file
     // (parsed and cached on the way) or the class entries of an archive.
@@ -94,4 +97,16 @@ void CQuillonApp::OpenFile(const std::string& path)
 void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className)
 {
     m_pMainWnd->opcodeTree()->ShowClass(root, className);
+    // The bytes beside the tree: those the tree was parsed from, or those of
+    // the class that failed, with where its parse stopped.
+    const std::string internalName = replaceChar(className, '.', '/');
+    if (root) {
+        m_pMainWnd->showClassBytes(cachedClassBytes(internalName));
+        return;
+    }
+    const FailedParse& failure = lastFailedParse();
+    if (failure.bytes && failure.className == internalName)
+        m_pMainWnd->showParseFailure(failure.bytes, failure.stopOffset, failure.message);
+    else
+        m_pMainWnd->showClassBytes(nullptr);
 }

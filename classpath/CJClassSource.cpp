@@ -9,6 +9,7 @@
 #include "ClassNames.hpp"
 #include "ClassPath.hpp"
 #include "LoadDiagnostics.hpp"
+#include "FailedParse.hpp"
 #include "Platform.hpp"
 #include "Text.hpp"
 
@@ -180,7 +181,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
     ParseResult result;
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
-        result = parse(*input, "");
+        result = parse(*input, "", key);
     }
     if (!result.tree) {
         noteLoadFailure(key, result.failure);
@@ -216,7 +217,8 @@ std::string CJClassSource::className() const
     return m_strClassName;
 }
 
-CJClassSource::ParseResult CJClassSource::parse(antlr::InputBuffer& input, const std::string& path)
+CJClassSource::ParseResult CJClassSource::parse(antlr::InputBuffer& input, const std::string& path,
+                                                const std::string& name)
 {
     ScopedLoaderHooks hooks;
     ClassFileLexer lexer(input);
@@ -240,5 +242,6 @@ CJClassSource::ParseResult CJClassSource::parse(antlr::InputBuffer& input, const
         result.failure.message = e.what();
     }
     reportLoadProblem(result.failure.message);
+    noteFailedParse({name, m_pBytes, parser.byteOffset(), result.failure.message});
     return result;
 }

@@ -76,9 +76,11 @@ private:
     };
 
     // Parses what `input` delivers; `path` is the file path for a loose class
-    // file and "" for a class found by name. A failure is reported on
-    // std::cerr and returned with the null tree.
-    ParseResult parse(antlr::InputBuffer& input, const std::string& path);
+    // file and "" for a class found by `name` (internal form). A failure is
+    // reported on std::cerr, kept with the bytes and where the parse stopped
+    // as the last failed parse (lastFailedParse), and returned with the null
+    // tree.
+    ParseResult parse(antlr::InputBuffer& input, const std::string& path, const std::string& name = "");
 
     // Reads `bytes` into memory as the source's input and returns a stream
     // over them.

@@ -3,6 +3,7 @@
 #include "ArchiveIndex.hpp"
 #include "ClassCache.hpp"
 #include "ClassLoading.hpp"
+#include "FailedParse.hpp"
 #include "Text.hpp"
 
 #include <set>
@@ -30,6 +31,7 @@ void resetClassSources()
 {
     roots().clear();
     clearClassCache();
+    clearFailedParse();
     clearArchiveIndexes();
     forgetLoadFailures();
 }

@@ -7,8 +7,39 @@
 #include <algorithm>
 #include <iostream>
 
-int runTree(const Arguments& args)
+namespace {
+
+// What `tree` prints beside each label, and its FILE and CLASS.
+struct TreeOptions {
+    bool offsets = false; // the item's byte range, "[start,end)"
+    Arguments operands;
+};
+
+TreeOptions treeOptions(const Arguments& args)
 {
+    TreeOptions options;
+    for (const std::string& arg : args) {
+        if (arg == "--offsets")
+            options.offsets = true;
+        else if (arg.rfind("--", 0) == 0)
+            throw UsageError{"unknown option " + arg};
+        else
+            options.operands.push_back(arg);
+    }
+    return options;
+}
+
+std::string rangeText(ByteRange range)
+{
+    return "[" + std::to_string(range.start) + "," + std::to_string(range.end) + ")";
+}
+
+} // namespace
+
+int runTree(const Arguments& arguments)
+{
+    const TreeOptions options = treeOptions(arguments);
+    const Arguments& args = options.operands;
     if (args.empty() || args.size() > 2)
         throw UsageError{"tree takes FILE and an optional CLASS"};
     const std::string& file = args[0];
@@ -30,7 +61,11 @@ int runTree(const Arguments& args)
         return kExitFailures;
     InMemoryClassTree tree;
     ShowClass(tree, loaded.tree, chosen);
-    for (const InMemoryClassTree::Row& row : tree.rows())
-        std::cout << std::string(2 * row.depth, ' ') << escapeLabel(row.label) << "\n";
+    for (const InMemoryClassTree::Row& row : tree.rows()) {
+        std::string line = std::string(2 * row.depth, ' ') + escapeLabel(row.label);
+        if (options.offsets)
+            line += "\t" + rangeText(row.range);
+        std::cout << line << "\n";
+    }
     return kExitOk;
 }

@@ -39,10 +39,12 @@ const std::vector<Command>& commands()
          "Prints the classes of FILE one dotted name a line, in the order of the viewer's class list.\n",
          runList},
         {"tree",
-         "usage: quillon-cli tree FILE [CLASS]\n"
+         "usage: quillon-cli tree [--offsets] FILE [CLASS]\n"
          "Prints the class structure tree of CLASS (a dotted name as listed; default: the first\n"
          "listed), one item a line, indented two blanks per level. A backslash in a label is written\n"
-         "\\\\ and bytes below 0x20 or 0x7F as \\xNN. Exit status 1 when the class cannot be loaded.\n",
+         "\\\\ and bytes below 0x20 or 0x7F as \\xNN. Exit status 1 when the class cannot be loaded.\n"
+         "  --offsets   after each label, a tab and the bytes of the class file the item stands\n"
+         "              for, as [start,end) in decimal; the top item covers the whole file\n",
          runTree},
         {"check",
          "usage: quillon-cli check FILE...\n"

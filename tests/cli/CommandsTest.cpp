@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace {
+
+using Arguments = std::vector<std::string>;
 
 CommandResult runCli(const std::vector<std::string>& args) { return runProgram(QUILLON_CLI, args); }
 
@@ -85,10 +88,40 @@ TEST_F(Commands, TreePrintsEveryItemIndentedAndEscaped)
 
 TEST_F(Commands, TreeOfAClassThatDoesNotParsePrintsNothing)
 {
-    const CommandResult r = runCli({"tree", m_jar, "c.Broken"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe"), std::string::npos) << r.err;
+    for (const auto& args : {Arguments{"tree", m_jar, "c.Broken"}, Arguments{"tree", "--offsets", m_jar, "c.Broken"}}) {
+        const CommandResult r = runCli(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Commands, TreeWithOffsetsEndsEachItemWithATabAndItsRange)
+{
+    const ByteVector classB = simpleClass("b/B");
+    InMemoryClassTree tree;
+    ShowClass(tree, parseBytes(classB).tree, "b.B");
+    std::string expected;
+    for (const InMemoryClassTree::Row& row : tree.rows()) {
+        const ByteRange range = row.depth == 0 ? ByteRange{0, static_cast<std::uint32_t>(classB.size())} : row.range;
+        expected += std::string(2 * row.depth, ' ') + escapeLabel(row.label) + "\t[" + std::to_string(range.start) + ","
+                    + std::to_string(range.end) + ")\n";
+    }
+    // The option goes before or after the operands.
+    for (const auto& args : {Arguments{"tree", "--offsets", m_jar, "b.B"}, Arguments{"tree", m_jar, "b.B", "--offsets"}}) {
+        const CommandResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
+    }
+    const std::string size = std::to_string(classB.size());
+    EXPECT_EQ(expected.rfind("Byte Code of Class \"b.B\"\t[0," + size + ")\n", 0), 0u) << expected;
+    EXPECT_NE(expected.find("    MAJOR:49\t[6,8)\n"), std::string::npos) << expected;
+    // Without the offsets, the same lines as plain tree prints.
+    std::string withoutOffsets;
+    std::istringstream lines(expected);
+    for (std::string line; std::getline(lines, line);)
+        withoutOffsets += line.substr(0, line.rfind('\t')) + "\n";
+    EXPECT_EQ(withoutOffsets, runCli({"tree", m_jar, "b.B"}).out);
 }
 
 TEST_F(Commands, CheckAndRoundtripReportEachFailureAndTheCounts)
@@ -129,6 +162,8 @@ TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
         {"list", m_dir.path()},
         {"tree", m_jar, "no.Such"},
         {"tree", m_jar, "a.A", "extra"},
+        {"tree", "--offset", m_jar},
+        {"tree", "--offsets"},
         {"check"},
         {"roundtrip", m_dir.file("missing.class")},
     };
@@ -149,6 +184,7 @@ TEST_F(Commands, EachCommandHasHelp)
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind(std::string("usage: quillon-cli ") + command, 0), 0u) << r.out;
     }
+    EXPECT_NE(runCli({"tree", "--help"}).out.find("--offsets"), std::string::npos);
     EXPECT_EQ(runCli({"--help"}).status, 0);
 }
 
