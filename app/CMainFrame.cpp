@@ -32,6 +32,8 @@ ByteRange itemRange(const QTreeWidgetItem* item)
 }
 } // namespace
 
+const char* const CMainFrame::kMeaningsSetting = "View/Meanings";
+
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CMainFrame"));
@@ -74,6 +76,9 @@ void CMainFrame::createMenus()
     m_viewBytes->setToolTip(QStringLiteral("Toggle Bytes"));
     m_viewBytes->setCheckable(true);
     m_viewBytes->setChecked(true);
+    m_viewMeanings = addCommand(QStringLiteral("&Meanings"),
+                                QStringLiteral("Show or hide what each item of the class tree means"));
+    m_viewMeanings->setCheckable(true);
 
     m_appAbout = addCommand(QStringLiteral("&About Quillon..."),
                             QStringLiteral("Display program information, version number and copyright"));
@@ -88,7 +93,9 @@ void CMainFrame::createMenus()
     view->addAction(m_viewToolBar);
     view->addAction(m_viewStatusBar);
     view->addAction(m_windowSplit);
+    view->addSeparator();
     view->addAction(m_viewBytes);
+    view->addAction(m_viewMeanings);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(m_appAbout);
 }
@@ -187,6 +194,15 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter->setStretchFactor(1, 1);
     m_wndSplitter->setSizes({kClassListWidth, width()});
     setCentralWidget(m_wndSplitter);
+
+    COpcodeTree* tree = opcodeTree();
+    const bool meanings = QSettings().value(QString::fromLatin1(kMeaningsSetting), true).toBool();
+    m_viewMeanings->setChecked(meanings);
+    tree->setMeaningsShown(meanings);
+    connect(m_viewMeanings, &QAction::toggled, this, [tree](bool shown) {
+        tree->setMeaningsShown(shown);
+        QSettings().setValue(QString::fromLatin1(kMeaningsSetting), shown);
+    });
 
     // View > Split: puts the split bar back where it started.
     connect(m_windowSplit, &QAction::triggered, this, [this] {

@@ -13,7 +13,8 @@ const char* kOverview =
     "\n"
     "Commands:\n"
     "  list FILE              the classes of FILE (.jar, .zip or .class), as the viewer lists them\n"
-    "  tree FILE [CLASS]      the structure tree of CLASS (default: the first listed)\n"
+    "  tree [--meanings] FILE [CLASS]\n"
+    "                         the structure tree of CLASS (default: the first listed)\n"
     "  check FILE...          load every listed class; report the ones that fail\n"
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "\n"
@@ -39,12 +40,16 @@ const std::vector<Command>& commands()
          "Prints the classes of FILE one dotted name a line, in the order of the viewer's class list.\n",
          runList},
         {"tree",
-         "usage: quillon-cli tree [--offsets] FILE [CLASS]\n"
+         "usage: quillon-cli tree [--meanings] [--offsets] FILE [CLASS]\n"
          "Prints the class structure tree of CLASS (a dotted name as listed; default: the first\n"
          "listed), one item a line, indented two blanks per level. A backslash in a label is written\n"
          "\\\\ and bytes below 0x20 or 0x7F as \\xNN. Exit status 1 when the class cannot be loaded.\n"
-         "  --offsets   after each label, a tab and the bytes of the class file the item stands\n"
-         "              for, as [start,end) in decimal; the top item covers the whole file\n",
+         "  --meanings   after each label, a tab and what the item means (nothing when it needs no\n"
+         "               explanation): what an index points at or what is wrong with it, flags by\n"
+         "               name, declarations and types in Java form. Bytes below 0x20 or 0x7F in it\n"
+         "               are written \\xNN.\n"
+         "  --offsets    after each label (and meaning), a tab and the bytes of the class file the\n"
+         "               item stands for, as [start,end) in decimal; the top item covers the whole file\n",
          runTree},
         {"check",
          "usage: quillon-cli check FILE...\n"
