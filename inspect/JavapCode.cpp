@@ -1,5 +1,8 @@
 #include "JavapCode.hpp"
 
+#include "ClassFileTokenTypes.hpp"
+#include "ClassNodes.hpp"
+
 #include <cstdio>
 
 namespace {
@@ -113,4 +116,34 @@ bool writeJavapInstructions(std::ostream& out, const unsigned char* code, std::s
         return true;
     out << std::string(static_cast<std::size_t>(indent), ' ') << "error: " << reader.fault().text() << '\n';
     return false;
+}
+
+bool writeJavapCode(std::ostream& out, const RefAST& codeAttribute, const ConstantPoolView& pool)
+{
+    using T = ClassFileTokenTypes;
+    // javap's levels: the method at two blanks, Code and its lines at four,
+    // the exception table's rows at six.
+    const int indent = 4;
+    out << "    Code:\n";
+    static const std::vector<unsigned char> none;
+    const std::vector<unsigned char>* code = byteArrayValue(childOfType(codeAttribute, T::CODE_BYTES));
+    if (!code)
+        code = &none;
+    const bool whole = writeJavapInstructions(out, code->data(), code->size(),
+                                              [&pool](std::uint32_t index) { return pool.instructionComment(index); },
+                                              indent);
+    const std::vector<RefAST> handlers = childrenOfType(childOfType(codeAttribute, T::ATTR_EXCEPTIONS), T::EXCEPTION_INFO);
+    if (handlers.empty())
+        return whole;
+    out << "    Exception table:\n";
+    out << "       from    to  target type\n";
+    for (const RefAST& handler : handlers) {
+        char row[64];
+        std::snprintf(row, sizeof row, "       %5u %5u %5u   ", unsigned(shortValue(childOfType(handler, T::START_PC))),
+                      unsigned(shortValue(childOfType(handler, T::END_PC))),
+                      unsigned(shortValue(childOfType(handler, T::HANDLER_PC))));
+        const std::uint16_t catchType = shortValue(childOfType(handler, T::CATCH_TYPE));
+        out << row << (catchType == 0 ? std::string("any") : "Class " + pool.describe(catchType)) << '\n';
+    }
+    return whole;
 }

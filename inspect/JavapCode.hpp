@@ -2,6 +2,7 @@
 #ifndef QUILLON_INSPECT_JAVAPCODE_HPP
 #define QUILLON_INSPECT_JAVAPCODE_HPP
 
+#include "ConstantPoolView.hpp"
 #include "Disassembler.hpp"
 
 #include <cstdint>
@@ -25,5 +26,11 @@ std::string javapInstruction(const Instruction& instruction, const PoolComment& 
 // "<indent>error: offset N: <problem>". True when the whole code decoded.
 bool writeJavapInstructions(std::ostream& out, const unsigned char* code, std::size_t size, const PoolComment& comment,
                             int indent);
+
+// A method's Code attribute (its ATTR_CODE node) as javap -c -p writes it
+// under the method's declaration: "    Code:", the instructions with the
+// comments of `pool`, and the exception table when it has entries. True
+// when the whole code decoded.
+bool writeJavapCode(std::ostream& out, const RefAST& codeAttribute, const ConstantPoolView& pool);
 
 #endif
