@@ -49,7 +49,7 @@ TreeOptions takeOptions(const Arguments& args, Arguments& positional)
 
 } // namespace
 
-int runTree(const Arguments& given)
+int runTree(const Arguments& args)
 {
     Arguments positional;
     const TreeOptions options = takeOptions(args, positional);

@@ -3,6 +3,7 @@
 #include "ClassNodes.hpp"
 #include "ConstantPoolView.hpp"
 #include "JavapCode.hpp"
+#include "ModuleAttribute.hpp"
 #include "Declarations.hpp"
 
 #include "ClassFileTokenTypes.hpp"
@@ -37,7 +38,8 @@ std::size_t writeJavapClass(std::ostream& out, const RefAST& classRoot, const Me
             pool.utf8At(shortValue(attribute.kind), source))
             out << "Compiled from \"" << source << "\"\n";
     }
-    out << classDeclaration(classRoot, pool) << " {\n";
+    if (!writeJavapModuleDeclaration(out, classRoot, pool))
+        out << classDeclaration(classRoot, pool) << " {\n";
     const bool isInterface = (shortValue(childOfType(parts.header, T::ACCESS_FLAGS)) & kAccInterface) != 0;
 
     // javap ends each field with a blank line, and puts one between methods.
