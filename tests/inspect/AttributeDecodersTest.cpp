@@ -8,12 +8,10 @@
 #include "AttributeDecoders.hpp"
 #include "ClassFileTokenTypes.hpp"
 #include "ClassNodes.hpp"
+#include "CompiledModule.hpp"
 #include "JavapReference.hpp"
 #include "ParseBytes.hpp"
-#include "RunProgram.hpp"
 #include "TestFiles.hpp"
-
-#include "ArchiveReader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +22,6 @@
 namespace {
 
 using T = ClassFileTokenTypes;
-
-#ifdef QUILLON_JAR
-const std::string kJarTool = QUILLON_JAR;
-#else
-const std::string kJarTool;
-#endif
 
 // A raw attribute of a parsed class, and the indentation javap -v gives its
 // first line: class attributes at 0, member attributes at 4, those of Code
@@ -91,54 +83,10 @@ std::set<std::string> expectDecodedAsJavapWritesThem(const ByteVector& bytes, co
     return checked;
 }
 
-class CompiledModule : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (!haveJdk() || kJarTool.empty())
-            return;
-        s_dir = new TemporaryDirectory;
-        std::vector<std::string> sources;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(QUILLON_MODULE_SOURCES))
-            if (entry.path().extension() == ".java")
-                sources.push_back(entry.path().string());
-        const std::string classes = s_dir->file("classes");
-        s_compileErrors = compileJava(sources, classes, {"--release", "17", "-g", "-parameters"});
-        if (!s_compileErrors.empty())
-            return;
-        // The jar tool adds ModulePackages and ModuleMainClass to module-info.
-        const std::string jar = s_dir->file("module.jar");
-        const CommandResult packed = runProgram(kJarTool, {"--create", "--file", jar, "--main-class",
-                                                           "org.quillon.disasm.app.Main", "--module-version", "1.2",
-                                                           "-C", classes, "."});
-        ByteVector moduleInfo;
-        if (packed.status != 0 || !readArchiveEntryBytes(jar, "module-info.class", moduleInfo))
-            s_compileErrors = "jar: " + packed.err;
-        else
-            writeFile(classes + "/module-info.class", moduleInfo);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!haveJdk() || kJarTool.empty())
-            GTEST_SKIP() << "no JDK (javac, javap and jar) was found when the tests were built";
-        ASSERT_EQ("", s_compileErrors);
-    }
-
-    static TemporaryDirectory* s_dir;
-    static std::string s_compileErrors;
-};
-TemporaryDirectory* CompiledModule::s_dir = nullptr;
-std::string CompiledModule::s_compileErrors;
-
 TEST_F(CompiledModule, EveryDecodedAttributeReadsAsJavapWritesIt)
 {
     std::set<std::string> checked;
-    const std::vector<std::string> files = classFilesUnder(s_dir->file("classes"));
+    const std::vector<std::string> files = classFilesUnder(classesDirectory());
     std::map<std::string, std::string> javap = javapVerboseByFile(files);
     for (const std::string& file : files) {
         const std::set<std::string> names = expectDecodedAsJavapWritesThem(readFileBytes(file), file, javap[file]);
