@@ -62,7 +62,7 @@ const std::vector<Command>& commands()
          "method with code its instructions and exception table. METHOD chooses the methods of a name\n"
          "(<init>) or the one of a name and descriptor (<init>(CCZ)V). Code that cannot be decoded is\n"
          "listed up to the fault, then a line 'error: offset N: what is wrong'. Exit status 1 when the\n"
-         "class cannot be loaded or has no such method.\n",
+         "class cannot be loaded, has no such method or has code that does not decode.\n",
          runCode},
         {"check",
          "usage: quillon-cli check FILE...\n"
