@@ -2,6 +2,7 @@
 #include "ClassTreeProjection.hpp"
 #include "CliSupport.hpp"
 #include "Commands.hpp"
+#include "DecodedAttributeLines.hpp"
 #include "InMemoryClassTree.hpp"
 #include "LabelEscaping.hpp"
 
@@ -16,6 +17,7 @@ namespace {
 struct TreeOptions {
     bool meanings = false;
     bool offsets = false; // the item's byte range, "[start,end)"
+    bool decode = false;
 };
 
 struct OptionFlag {
@@ -26,6 +28,7 @@ struct OptionFlag {
 const OptionFlag kTreeOptions[] = {
     {"--meanings", &TreeOptions::meanings},
     {"--offsets", &TreeOptions::offsets},
+    {"--decode", &TreeOptions::decode},
 };
 
 // Separates the options (anywhere among the arguments) from FILE and CLASS.
@@ -81,13 +84,19 @@ int runTree(const Arguments& args)
         meanings = std::make_unique<ClassMeanings>(loaded.tree);
     InMemoryClassTree tree;
     ShowClass(tree, loaded.tree, chosen, meanings.get());
-    for (const InMemoryClassTree::Row& row : tree.rows()) {
-        std::cout << std::string(2 * row.depth, ' ') << escapeLabel(row.label);
+    auto rowText = [&options](const InMemoryClassTree::Row& row) {
+        std::string text = std::string(2 * row.depth, ' ') + escapeLabel(row.label);
         if (options.meanings)
-            std::cout << '\t' << escapeMeaning(row.meaning);
+            text += '\t' + escapeMeaning(row.meaning);
         if (options.offsets)
-            std::cout << '\t' << rangeText(row.range);
-        std::cout << '\n';
+            text += '\t' + rangeText(row.range);
+        return text;
+    };
+    if (options.decode) {
+        printTreeWithDecodedAttributes(std::cout, tree.rows(), loaded.tree, rowText);
+        return kExitOk;
     }
+    for (const InMemoryClassTree::Row& row : tree.rows())
+        std::cout << rowText(row) << '\n';
     return kExitOk;
 }

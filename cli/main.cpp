@@ -13,8 +13,10 @@ const char* kOverview =
     "\n"
     "Commands:\n"
     "  list FILE              the classes of FILE (.jar, .zip or .class), as the viewer lists them\n"
-    "  tree [--meanings] FILE [CLASS]\n"
+    "  tree [--meanings] [--decode] FILE [CLASS]\n"
     "                         the structure tree of CLASS (default: the first listed)\n"
+    "  code FILE [CLASS [METHOD]]\n"
+    "                         CLASS as javap -c -p prints it: declarations and disassembled code\n"
     "  check FILE...          load every listed class; report the ones that fail\n"
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "\n"
@@ -40,7 +42,7 @@ const std::vector<Command>& commands()
          "Prints the classes of FILE one dotted name a line, in the order of the viewer's class list.\n",
          runList},
         {"tree",
-         "usage: quillon-cli tree [--meanings] [--offsets] FILE [CLASS]\n"
+         "usage: quillon-cli tree [--meanings] [--offsets] [--decode] FILE [CLASS]\n"
          "Prints the class structure tree of CLASS (a dotted name as listed; default: the first\n"
          "listed), one item a line, indented two blanks per level. A backslash in a label is written\n"
          "\\\\ and bytes below 0x20 or 0x7F as \\xNN. Exit status 1 when the class cannot be loaded.\n"
@@ -49,8 +51,21 @@ const std::vector<Command>& commands()
          "               name, declarations and types in Java form. Bytes below 0x20 or 0x7F in it\n"
          "               are written \\xNN.\n"
          "  --offsets    after each label (and meaning), a tab and the bytes of the class file the\n"
-         "               item stands for, as [start,end) in decimal; the top item covers the whole file\n",
+         "               item stands for, as [start,end) in decimal; the top item covers the whole file\n"
+         "  --decode     under each attribute held as raw bytes that can be decoded (StackMapTable,\n"
+         "               BootstrapMethods, Record, Module, type annotations, ...), its contents as\n"
+         "               javap -v writes them, one level in, each line starting with '| '; bytes that\n"
+         "               do not decode end it with 'error: offset N: what is wrong' (N counts from\n"
+         "               the attribute's first info byte).\n",
          runTree},
+        {"code",
+         "usage: quillon-cli code FILE [CLASS [METHOD]]\n"
+         "Prints CLASS (default: the first listed) as javap -c -p prints it: declarations, and for each\n"
+         "method with code its instructions and exception table. METHOD chooses the methods of a name\n"
+         "(<init>) or the one of a name and descriptor (<init>(CCZ)V). Code that cannot be decoded is\n"
+         "listed up to the fault, then a line 'error: offset N: what is wrong'. Exit status 1 when the\n"
+         "class cannot be loaded, has no such method or has code that does not decode.\n",
+         runCode},
         {"check",
          "usage: quillon-cli check FILE...\n"
          "Loads every listed class of each FILE as the viewer does. Prints FILE: CLASS: message for\n"
