@@ -34,6 +34,20 @@ std::vector<std::string> listedClasses(const std::string& path, std::string* ope
     return names;
 }
 
+std::string chooseListedClass(const std::string& file, const std::string& requested)
+{
+    requireReadableFile(file);
+    const std::vector<std::string> names = listedClasses(file);
+    if (requested.empty()) {
+        if (names.empty())
+            throw UsageError{file + ": lists no classes"};
+        return names.front();
+    }
+    if (std::find(names.begin(), names.end(), requested) == names.end())
+        throw UsageError{file + ": no class " + requested + " (see: quillon-cli list " + file + ")"};
+    return requested;
+}
+
 LoadOutcome loadListedClass(const std::string& dottedName)
 {
     LoadOutcome outcome;

@@ -14,6 +14,7 @@ const char* kOverview =
     "Commands:\n"
     "  list FILE              the classes of FILE (.jar, .zip or .class), as the viewer lists them\n"
     "  tree FILE [CLASS]      the structure tree of CLASS (default: the first listed)\n"
+    "  code FILE [CLASS [METHOD]]  CLASS disassembled as javap -c -p writes it\n"
     "  check FILE...          load every listed class; report the ones that fail\n"
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "\n"
@@ -44,6 +45,14 @@ const std::vector<Command>& commands()
          "listed), one item a line, indented two blanks per level. A backslash in a label is written\n"
          "\\\\ and bytes below 0x20 or 0x7F as \\xNN. Exit status 1 when the class cannot be loaded.\n",
          runTree},
+        {"code",
+         "usage: quillon-cli code FILE [CLASS [METHOD]]\n"
+         "Prints CLASS (default: the first listed) as javap -c -p prints it: declarations, and for each\n"
+         "method with code its instructions and exception table. METHOD chooses the methods of a name\n"
+         "(<init>) or the one of a name and descriptor (<init>(CCZ)V). Code that cannot be decoded is\n"
+         "listed up to the fault, then a line 'error: offset N: what is wrong'. Exit status 1 when the\n"
+         "class cannot be loaded or has no such method.\n",
+         runCode},
         {"check",
          "usage: quillon-cli check FILE...\n"
          "Loads every listed class of each FILE as the viewer does. Prints FILE: CLASS: message for\n"

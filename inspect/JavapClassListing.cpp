@@ -1,0 +1,59 @@
+#include "JavapClassListing.hpp"
+
+#include "ClassNodes.hpp"
+#include "ConstantPoolView.hpp"
+#include "JavapCode.hpp"
+#include "JavapDeclarations.hpp"
+
+#include "ClassFileTokenTypes.hpp"
+
+using T = ClassFileTokenTypes;
+
+MethodSelector::MethodSelector(const std::string& text)
+{
+    const std::size_t paren = text.find('(');
+    name = text.substr(0, paren);
+    if (paren != std::string::npos)
+        descriptor = text.substr(paren);
+}
+
+bool MethodSelector::matches(const std::string& methodName, const std::string& methodDescriptor) const
+{
+    return all() || (methodName == name && (descriptor.empty() || descriptor == methodDescriptor));
+}
+
+std::size_t writeJavapClass(std::ostream& out, const RefAST& classRoot, const MethodSelector& selector)
+{
+    const ConstantPoolView pool(classRoot);
+    const ClassNodes parts(classRoot);
+
+    for (const AttributeNode& attribute : attributesUnder(parts.attributes)) {
+        std::string source;
+        if (attribute.kind && attribute.kind->getType() == T::ATTR_SOURCE_FILE &&
+            pool.utf8At(shortValue(attribute.kind), source))
+            out << "Compiled from \"" << source << "\"\n";
+    }
+    out << javapClassDeclaration(classRoot, pool) << " {\n";
+
+    // javap ends each field with a blank line, and puts one between methods.
+    if (selector.all()) {
+        for (const RefAST& field : childrenOfType(parts.fields, T::FIELD_INFO))
+            out << "  " << javapFieldDeclaration(MemberNodes(field), pool) << "\n\n";
+    }
+    std::size_t written = 0;
+    for (const RefAST& method : childrenOfType(parts.methods, T::METHOD_INFO)) {
+        const MemberNodes member(method);
+        std::string name, descriptor;
+        pool.utf8At(member.nameIndex, name);
+        pool.utf8At(member.descriptorIndex, descriptor);
+        if (!selector.matches(name, descriptor))
+            continue;
+        if (written++)
+            out << '\n';
+        out << "  " << javapMethodDeclaration(member, pool) << '\n';
+        if (member.code)
+            writeJavapCode(out, member.code, pool);
+    }
+    out << "}\n";
+    return written;
+}
