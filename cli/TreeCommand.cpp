@@ -1,14 +1,23 @@
 #include "ClassTreeProjection.hpp"
 #include "CliSupport.hpp"
 #include "Commands.hpp"
+#include "DecodedAttributeLines.hpp"
 #include "InMemoryClassTree.hpp"
 #include "LabelEscaping.hpp"
 
 #include <algorithm>
 #include <iostream>
 
-int runTree(const Arguments& args)
+int runTree(const Arguments& given)
 {
+    Arguments args;
+    bool decode = false;
+    for (const std::string& arg : given) {
+        if (arg == "--decode")
+            decode = true;
+        else
+            args.push_back(arg);
+    }
     if (args.empty() || args.size() > 2)
         throw UsageError{"tree takes FILE and an optional CLASS"};
     const std::string& file = args[0];
@@ -30,6 +39,10 @@ int runTree(const Arguments& args)
         return kExitFailures;
     InMemoryClassTree tree;
     ShowClass(tree, loaded.tree, chosen);
+    if (decode) {
+        printTreeWithDecodedAttributes(std::cout, tree.rows(), loaded.tree);
+        return kExitOk;
+    }
     for (const InMemoryClassTree::Row& row : tree.rows())
         std::cout << std::string(2 * row.depth, ' ') << escapeLabel(row.label) << "\n";
     return kExitOk;

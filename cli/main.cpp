@@ -40,10 +40,14 @@ const std::vector<Command>& commands()
          "Prints the classes of FILE one dotted name a line, in the order of the viewer's class list.\n",
          runList},
         {"tree",
-         "usage: quillon-cli tree FILE [CLASS]\n"
+         "usage: quillon-cli tree FILE [CLASS] [--decode]\n"
          "Prints the class structure tree of CLASS (a dotted name as listed; default: the first\n"
          "listed), one item a line, indented two blanks per level. A backslash in a label is written\n"
-         "\\\\ and bytes below 0x20 or 0x7F as \\xNN. Exit status 1 when the class cannot be loaded.\n",
+         "\\\\ and bytes below 0x20 or 0x7F as \\xNN. Exit status 1 when the class cannot be loaded.\n"
+         "--decode adds, under each attribute held as raw bytes that Quillon can decode (StackMapTable,\n"
+         "BootstrapMethods, Record, Module, type annotations, ...), its contents as javap -v writes them,\n"
+         "one level in, each line starting with '| '; bytes that do not decode end it with a line\n"
+         "'error: offset N: what is wrong' (N counts from the attribute's first info byte).\n",
          runTree},
         {"code",
          "usage: quillon-cli code FILE [CLASS [METHOD]]\n"

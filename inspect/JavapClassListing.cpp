@@ -3,11 +3,15 @@
 #include "ClassNodes.hpp"
 #include "ConstantPoolView.hpp"
 #include "JavapCode.hpp"
-#include "JavapDeclarations.hpp"
+#include "Declarations.hpp"
 
 #include "ClassFileTokenTypes.hpp"
 
 using T = ClassFileTokenTypes;
+
+namespace {
+const std::uint16_t kAccInterface = 0x0200;
+}
 
 MethodSelector::MethodSelector(const std::string& text)
 {
@@ -33,12 +37,13 @@ std::size_t writeJavapClass(std::ostream& out, const RefAST& classRoot, const Me
             pool.utf8At(shortValue(attribute.kind), source))
             out << "Compiled from \"" << source << "\"\n";
     }
-    out << javapClassDeclaration(classRoot, pool) << " {\n";
+    out << classDeclaration(classRoot, pool) << " {\n";
+    const bool isInterface = (shortValue(childOfType(parts.header, T::ACCESS_FLAGS)) & kAccInterface) != 0;
 
     // javap ends each field with a blank line, and puts one between methods.
     if (selector.all()) {
         for (const RefAST& field : childrenOfType(parts.fields, T::FIELD_INFO))
-            out << "  " << javapFieldDeclaration(MemberNodes(field), pool) << "\n\n";
+            out << "  " << fieldDeclaration(field, pool) << ";\n\n";
     }
     std::size_t written = 0;
     for (const RefAST& method : childrenOfType(parts.methods, T::METHOD_INFO)) {
@@ -50,7 +55,7 @@ std::size_t writeJavapClass(std::ostream& out, const RefAST& classRoot, const Me
             continue;
         if (written++)
             out << '\n';
-        out << "  " << javapMethodDeclaration(member, pool) << '\n';
+        out << "  " << methodDeclaration(method, pool, isInterface) << ";\n";
         if (member.code)
             writeJavapCode(out, member.code, pool);
     }
