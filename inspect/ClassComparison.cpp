@@ -308,12 +308,34 @@ private:
             fault.key = disassembly.fault.problem + ' ' + hexBytes(bytes->data() + at, bytes->size() - at);
             instructions.children.push_back(std::move(fault));
         }
-        item.children.push_back(std::move(instructions));
-
         ComparedItem handlers("EXCEPTION_TABLE");
         handlers.order = Order::Sequence;
         for (const RefAST& entry : childrenOfType(childOfType(code, T::ATTR_EXCEPTIONS), T::EXCEPTION_INFO))
             handlers.children.push_back(nodeItem(entry));
+
+        // An instruction that code jumps to pairs only with one that code
+        // jumps to: of two equal aload_2, the one where branches meet is the
+        // counterpart of the one where they met before.
+        std::vector<bool> jumpedTo(instructions.children.size(), false);
+        auto markTargets = [&](const ComparedItem& from) {
+            for (const std::int64_t ref : from.codeRefs) {
+                if (ref >= 0 && static_cast<std::size_t>(ref) < jumpedTo.size())
+                    jumpedTo[static_cast<std::size_t>(ref)] = true;
+            }
+        };
+        for (const ComparedItem& instruction : instructions.children)
+            markTargets(instruction);
+        for (const ComparedItem& handler : handlers.children) {
+            for (const ComparedItem& part : handler.children) {
+                if (part.label == "HANDLER_PC")
+                    markTargets(part);
+            }
+        }
+        for (std::size_t i = 0; i < jumpedTo.size(); ++i) {
+            if (jumpedTo[i])
+                instructions.children[i].pairingHint = "jumped to";
+        }
+        item.children.push_back(std::move(instructions));
         item.children.push_back(std::move(handlers));
 
         addAttributes(item, childOfType(code, T::DEBUG_ATTRIBUTES));

@@ -21,6 +21,9 @@ struct ComparedItem {
 
     std::string label;  // the item's step in a difference's path; "" adds no step
     std::string key;    // what pairs it with its counterpart among its siblings
+    // Instructions only: added to the key while the two sides are aligned,
+    // so that an instruction code jumps to pairs with one code jumps to.
+    std::string pairingHint;
     std::string value;  // compared and shown after the label; "" for none
     // Instruction numbers in the enclosing code that the item points at (a
     // branch target, the start of a line or of an exception range). They are

@@ -204,9 +204,9 @@ private:
         Interner keys;
         std::vector<int> leftKeys, rightKeys;
         for (const ComparedItem& instruction : leftCode->children)
-            leftKeys.push_back(keys.id(instruction.key));
+            leftKeys.push_back(keys.id(instruction.key + '\x1f' + instruction.pairingHint));
         for (const ComparedItem& instruction : rightCode->children)
-            rightKeys.push_back(keys.id(instruction.key));
+            rightKeys.push_back(keys.id(instruction.key + '\x1f' + instruction.pairingHint));
         scope.leftInstructions = leftCode;
         scope.pairs = align(leftKeys, rightKeys);
         scope.leftCount = leftKeys.size();
@@ -290,6 +290,10 @@ private:
         walk(
             m_scope->pairs, l.size(), r.size(),
             [&](std::size_t i, std::size_t iEnd, std::size_t j, std::size_t jEnd) {
+                // Left unpaired only by their hints (one is jumped to, the
+                // other not): the branches say what changed.
+                for (; i < iEnd && j < jEnd && l[i].key == r[j].key && sameOwnContent(l[i], r[j]); ++i, ++j) {
+                }
                 for (; i < iEnd; ++i)
                     emitOnly(Side::Left, l[i]);
                 for (; j < jEnd; ++j)
