@@ -17,9 +17,10 @@ int runCode(const Arguments& args)
     if (!loaded.tree)
         return kExitFailures;
     const MethodSelector selector(args.size() == 3 ? args[2] : std::string());
-    if (writeJavapClass(std::cout, loaded.tree, selector) == 0 && !selector.all()) {
+    const ListingSummary summary = writeJavapClass(std::cout, loaded.tree, selector);
+    if (summary.methods == 0 && !selector.all()) {
         std::cerr << "quillon-cli code: " << chosen << " has no method " << args[2] << "\n";
         return kExitFailures;
     }
-    return kExitOk;
+    return summary.faultyCodeArrays == 0 ? kExitOk : kExitFailures;
 }

@@ -46,7 +46,8 @@ std::vector<std::string> decodedLines(const RefAST& rawAttribute, const Constant
 } // namespace
 
 void printTreeWithDecodedAttributes(std::ostream& out, const std::vector<InMemoryClassTree::Row>& rows,
-                                    const RefAST& classRoot)
+                                    const RefAST& classRoot,
+                                    const std::function<std::string(const InMemoryClassTree::Row&)>& rowText)
 {
     const ConstantPoolView pool(classRoot);
     const std::vector<RefAST> nodes = nodesInItemOrder(classRoot);
@@ -64,7 +65,7 @@ void printTreeWithDecodedAttributes(std::ostream& out, const std::vector<InMemor
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const InMemoryClassTree::Row& row = rows[i];
         flushDownTo(row.depth);
-        out << std::string(static_cast<std::size_t>(2 * row.depth), ' ') << escapeLabel(row.label) << "\n";
+        out << rowText(row) << "\n";
         // Row 0 is the item that names the class; the nodes' items follow.
         const RefAST node = i >= 1 && i - 1 < nodes.size() ? nodes[i - 1] : nullAST;
         if (node && node->getType() == ClassFileTokenTypes::ATTR_UNKNOWN) {

@@ -13,9 +13,12 @@ const char* kOverview =
     "\n"
     "Commands:\n"
     "  list FILE              the classes of FILE (.jar, .zip or .class), as the viewer lists them\n"
-    "  tree FILE [CLASS]      the structure tree of CLASS (default: the first listed)\n"
-    "  code FILE [CLASS [METHOD]]  CLASS disassembled as javap -c -p writes it\n"
-    "  diff [--raw] [--ignore NAMES] A B  compare two classes, or every class of two archives\n"
+    "  tree [--meanings] [--decode] FILE [CLASS]\n"
+    "                         the structure tree of CLASS (default: the first listed)\n"
+    "  code FILE [CLASS [METHOD]]\n"
+    "                         CLASS as javap -c -p prints it: declarations and disassembled code\n"
+    "  diff [--raw] [--ignore NAMES] A B\n"
+    "                         compare two classes, or every class of two archives or folders\n"
     "  check FILE...          load every listed class; report the ones that fail\n"
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "\n"
@@ -42,14 +45,19 @@ const std::vector<Command>& commands()
          "Prints the classes of FILE one dotted name a line, in the order of the viewer's class list.\n",
          runList},
         {"tree",
-         "usage: quillon-cli tree FILE [CLASS] [--decode]\n"
+         "usage: quillon-cli tree [--meanings] [--decode] FILE [CLASS]\n"
          "Prints the class structure tree of CLASS (a dotted name as listed; default: the first\n"
          "listed), one item a line, indented two blanks per level. A backslash in a label is written\n"
          "\\\\ and bytes below 0x20 or 0x7F as \\xNN. Exit status 1 when the class cannot be loaded.\n"
-         "--decode adds, under each attribute held as raw bytes that Quillon can decode (StackMapTable,\n"
-         "BootstrapMethods, Record, Module, type annotations, ...), its contents as javap -v writes them,\n"
-         "one level in, each line starting with '| '; bytes that do not decode end it with a line\n"
-         "'error: offset N: what is wrong' (N counts from the attribute's first info byte).\n",
+         "  --meanings   after each label, a tab and what the item means (nothing when it needs no\n"
+         "               explanation): what an index points at or what is wrong with it, flags by\n"
+         "               name, declarations and types in Java form. Bytes below 0x20 or 0x7F in it\n"
+         "               are written \\xNN.\n"
+         "  --decode     under each attribute held as raw bytes that can be decoded (StackMapTable,\n"
+         "               BootstrapMethods, Record, Module, type annotations, ...), its contents as\n"
+         "               javap -v writes them, one level in, each line starting with '| '; bytes that\n"
+         "               do not decode end it with 'error: offset N: what is wrong' (N counts from\n"
+         "               the attribute's first info byte).\n",
          runTree},
         {"code",
          "usage: quillon-cli code FILE [CLASS [METHOD]]\n"
@@ -57,7 +65,7 @@ const std::vector<Command>& commands()
          "method with code its instructions and exception table. METHOD chooses the methods of a name\n"
          "(<init>) or the one of a name and descriptor (<init>(CCZ)V). Code that cannot be decoded is\n"
          "listed up to the fault, then a line 'error: offset N: what is wrong'. Exit status 1 when the\n"
-         "class cannot be loaded or has no such method.\n",
+         "class cannot be loaded, has no such method or has code that does not decode.\n",
          runCode},
         {"diff",
          "usage: quillon-cli diff [--raw] [--ignore NAME[,NAME...]] A B\n"

@@ -3,6 +3,7 @@
 #include "ClassNodes.hpp"
 #include "ConstantPoolView.hpp"
 #include "JavapCode.hpp"
+#include "ModuleAttribute.hpp"
 #include "Declarations.hpp"
 
 #include "ClassFileTokenTypes.hpp"
@@ -26,7 +27,7 @@ bool MethodSelector::matches(const std::string& methodName, const std::string& m
     return all() || (methodName == name && (descriptor.empty() || descriptor == methodDescriptor));
 }
 
-std::size_t writeJavapClass(std::ostream& out, const RefAST& classRoot, const MethodSelector& selector)
+ListingSummary writeJavapClass(std::ostream& out, const RefAST& classRoot, const MethodSelector& selector)
 {
     const ConstantPoolView pool(classRoot);
     const ClassNodes parts(classRoot);
@@ -37,7 +38,8 @@ std::size_t writeJavapClass(std::ostream& out, const RefAST& classRoot, const Me
             pool.utf8At(shortValue(attribute.kind), source))
             out << "Compiled from \"" << source << "\"\n";
     }
-    out << classDeclaration(classRoot, pool) << " {\n";
+    if (!writeJavapModuleDeclaration(out, classRoot, pool))
+        out << classDeclaration(classRoot, pool) << " {\n";
     const bool isInterface = (shortValue(childOfType(parts.header, T::ACCESS_FLAGS)) & kAccInterface) != 0;
 
     // javap ends each field with a blank line, and puts one between methods.
@@ -45,7 +47,7 @@ std::size_t writeJavapClass(std::ostream& out, const RefAST& classRoot, const Me
         for (const RefAST& field : childrenOfType(parts.fields, T::FIELD_INFO))
             out << "  " << fieldDeclaration(field, pool) << ";\n\n";
     }
-    std::size_t written = 0;
+    ListingSummary summary;
     for (const RefAST& method : childrenOfType(parts.methods, T::METHOD_INFO)) {
         const MemberNodes member(method);
         std::string name, descriptor;
@@ -53,12 +55,12 @@ std::size_t writeJavapClass(std::ostream& out, const RefAST& classRoot, const Me
         pool.utf8At(member.descriptorIndex, descriptor);
         if (!selector.matches(name, descriptor))
             continue;
-        if (written++)
+        if (summary.methods++)
             out << '\n';
         out << "  " << methodDeclaration(method, pool, isInterface) << ";\n";
-        if (member.code)
-            writeJavapCode(out, member.code, pool);
+        if (member.code && !writeJavapCode(out, member.code, pool))
+            ++summary.faultyCodeArrays;
     }
     out << "}\n";
-    return written;
+    return summary;
 }

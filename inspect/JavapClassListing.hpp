@@ -22,10 +22,15 @@ struct MethodSelector {
     std::string descriptor; // "" matches every descriptor
 };
 
+struct ListingSummary {
+    std::size_t methods = 0;         // methods written
+    std::size_t faultyCodeArrays = 0; // of which the code did not decode to its end
+};
+
 // Writes the listing of the class whose tree starts at `classRoot`. With a
 // selector that is not all(), only the chosen methods are written (and no
-// fields). Returns the number of methods written; every code array that
-// does not decode is listed up to its fault, which is named in the listing.
-std::size_t writeJavapClass(std::ostream& out, const RefAST& classRoot, const MethodSelector& selector = {});
+// fields). A code array that does not decode is listed up to its fault,
+// which the listing names.
+ListingSummary writeJavapClass(std::ostream& out, const RefAST& classRoot, const MethodSelector& selector = {});
 
 #endif

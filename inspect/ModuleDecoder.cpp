@@ -1,16 +1,60 @@
-// Module: what a module requires, exports, opens, uses and provides, in
-// javap -v's form of pool indexes, flags in hexadecimal and comments.
+// Module: what a module requires, exports, opens, uses and provides, read
+// once and written two ways: javap -v's pool indexes with flags in
+// hexadecimal and comments, and javap -c's module declaration.
 #include "AttributeDecoding.hpp"
+#include "ModuleAttribute.hpp"
+
+#include "ClassFileTokenTypes.hpp"
+#include "ClassNodes.hpp"
 
 #include <cstdio>
 
-namespace {
+using M = ModuleAttribute;
+using T = ClassFileTokenTypes;
 
-const std::uint16_t kAccOpen = 0x0020;       // module
-const std::uint16_t kAccTransitive = 0x0020; // requires
-const std::uint16_t kAccStaticPhase = 0x0040;
-const std::uint16_t kAccSynthetic = 0x1000;
-const std::uint16_t kAccMandated = 0x8000;
+ModuleAttribute readModuleAttribute(InfoReader& in)
+{
+    ModuleAttribute m;
+    m.name = in.u2("module_name_index");
+    m.flags = in.u2("module_flags");
+    m.version = in.u2("module_version_index");
+    const std::uint16_t requires = in.u2("requires_count");
+    for (unsigned i = 0; i < requires; ++i) {
+        M::Requires entry{};
+        entry.module = in.u2("requires_index");
+        entry.flags = in.u2("requires_flags");
+        entry.version = in.u2("requires_version_index");
+        m.requires.push_back(entry);
+    }
+    for (auto* list : {&m.exports, &m.opens}) {
+        const bool exports = list == &m.exports;
+        const std::uint16_t count = in.u2(exports ? "exports_count" : "opens_count");
+        for (unsigned i = 0; i < count; ++i) {
+            M::Exports entry{};
+            entry.package = in.u2(exports ? "exports_index" : "opens_index");
+            entry.flags = in.u2(exports ? "exports_flags" : "opens_flags");
+            const std::uint16_t targets = in.u2(exports ? "exports_to_count" : "opens_to_count");
+            for (unsigned t = 0; t < targets; ++t)
+                entry.to.push_back(in.u2(exports ? "exports_to_index" : "opens_to_index"));
+            list->push_back(entry);
+        }
+    }
+    const std::uint16_t uses = in.u2("uses_count");
+    for (unsigned i = 0; i < uses; ++i)
+        m.uses.push_back(in.u2("uses_index"));
+    const std::uint16_t provides = in.u2("provides_count");
+    for (unsigned i = 0; i < provides; ++i) {
+        M::Provides entry{};
+        entry.service = in.u2("provides_index");
+        const std::uint16_t count = in.u2("provides_with_count");
+        for (unsigned w = 0; w < count; ++w)
+            entry.with.push_back(in.u2("provides_with_index"));
+        m.provides.push_back(entry);
+    }
+    return m;
+}
+
+namespace {
 
 std::string hex(unsigned value)
 {
@@ -21,118 +65,177 @@ std::string hex(unsigned value)
 
 std::string index(std::uint16_t value) { return "#" + std::to_string(value); }
 
-// "#12,0 // q to ... 2" and one line per target module below it.
-void exportOrOpen(Decoding& d, const char* targetsName)
+void exportOrOpen(Decoding& d, const M::Exports& entry)
 {
-    const std::uint16_t package = d.in.u2("package index");
-    const std::uint16_t flags = d.in.u2("flags");
-    d.out.print(index(package) + "," + hex(flags)).tab().print("// " + d.describe(package));
-    if (flags & kAccMandated)
+    d.out.print(index(entry.package) + "," + hex(entry.flags)).tab().print("// " + d.describe(entry.package));
+    if (entry.flags & M::kAccMandated)
         d.out.print(" ACC_MANDATED");
-    if (flags & kAccSynthetic)
+    if (entry.flags & M::kAccSynthetic)
         d.out.print(" ACC_SYNTHETIC");
-    const std::uint16_t count = d.in.u2(targetsName);
-    if (count == 0) {
+    if (entry.to.empty()) {
         d.out.println();
         return;
     }
-    d.out.println(" to ... " + std::to_string(count));
+    d.out.println(" to ... " + std::to_string(entry.to.size()));
     d.out.indent(+1);
-    for (unsigned i = 0; i < count; ++i) {
-        const std::uint16_t module = d.in.u2("target module index");
+    for (std::uint16_t module : entry.to)
         d.out.print(index(module)).tab().println("// ... to " + d.describe(module));
-    }
     d.out.indent(-1);
 }
 
-void tableHeader(Decoding& d, unsigned count, const char* title)
+void tableHeader(Decoding& d, std::size_t count, const char* title)
 {
     d.out.print(std::to_string(count)).tab().println(std::string("// ") + title);
+}
+
+// A Module or Package entry's name, a Class entry's name, in Java form
+// (slashes become dots); what is wrong with the index otherwise.
+std::string javaNameAt(const ConstantPoolView& pool, std::uint16_t index)
+{
+    std::string name;
+    const RefAST entry = pool.entry(index);
+    const bool named = entry && (entry->getType() == T::CONSTANT_MODULE || entry->getType() == T::CONSTANT_PACKAGE)
+                           ? pool.utf8At(shortValue(entry), name)
+                           : pool.classNameAt(index, name);
+    if (!named)
+        return pool.describe(index);
+    for (char& ch : name) {
+        if (ch == '/')
+            ch = '.';
+    }
+    return name;
+}
+
+// "exports p;" or "exports p to" with one target module a line below.
+void writeDirective(std::ostream& out, const char* keyword, const std::string& subject,
+                    const std::vector<std::string>& targets, const char* joiner)
+{
+    out << "  " << keyword << subject;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        out << (i == 0 ? std::string(" ") + joiner + "\n" : std::string(",\n")) << "    " << targets[i];
+    out << ";\n";
 }
 
 } // namespace
 
 void decodeModule(Decoding& d)
 {
+    const M m = readModuleAttribute(d.in);
     d.out.println("Module:");
     d.out.indent(+1);
-    const std::uint16_t name = d.in.u2("module_name_index");
-    const std::uint16_t flags = d.in.u2("module_flags");
-    const std::uint16_t version = d.in.u2("module_version_index");
-    d.out.print(index(name) + "," + hex(flags)).tab().print("// " + d.describe(name));
-    if (flags & kAccOpen)
+    d.out.print(index(m.name) + "," + hex(m.flags)).tab().print("// " + d.describe(m.name));
+    if (m.flags & M::kAccOpen)
         d.out.print(" ACC_OPEN");
-    if (flags & kAccMandated)
+    if (m.flags & M::kAccMandated)
         d.out.print(" ACC_MANDATED");
-    if (flags & kAccSynthetic)
+    if (m.flags & M::kAccSynthetic)
         d.out.print(" ACC_SYNTHETIC");
     d.out.println();
-    d.out.print(index(version));
-    if (version != 0)
-        d.out.tab().print("// " + d.describe(version));
+    d.out.print(index(m.version));
+    if (m.version != 0)
+        d.out.tab().print("// " + d.describe(m.version));
     d.out.println();
 
-    const std::uint16_t requires = d.in.u2("requires_count");
-    tableHeader(d, requires, "requires");
+    tableHeader(d, m.requires.size(), "requires");
     d.out.indent(+1);
-    for (unsigned i = 0; i < requires; ++i) {
-        const std::uint16_t module = d.in.u2("requires_index");
-        const std::uint16_t requiresFlags = d.in.u2("requires_flags");
-        const std::uint16_t requiresVersion = d.in.u2("requires_version_index");
-        d.out.print(index(module) + "," + hex(requiresFlags)).tab().print("// " + d.describe(module));
-        if (requiresFlags & kAccTransitive)
+    for (const M::Requires& entry : m.requires) {
+        d.out.print(index(entry.module) + "," + hex(entry.flags)).tab().print("// " + d.describe(entry.module));
+        if (entry.flags & M::kAccTransitive)
             d.out.print(" ACC_TRANSITIVE");
-        if (requiresFlags & kAccStaticPhase)
+        if (entry.flags & M::kAccStaticPhase)
             d.out.print(" ACC_STATIC_PHASE");
-        if (requiresFlags & kAccSynthetic)
+        if (entry.flags & M::kAccSynthetic)
             d.out.print(" ACC_SYNTHETIC");
-        if (requiresFlags & kAccMandated)
+        if (entry.flags & M::kAccMandated)
             d.out.print(" ACC_MANDATED");
         d.out.println();
-        d.out.print(index(requiresVersion));
-        if (requiresVersion != 0)
-            d.out.tab().print("// " + d.describe(requiresVersion));
+        d.out.print(index(entry.version));
+        if (entry.version != 0)
+            d.out.tab().print("// " + d.describe(entry.version));
         d.out.println();
     }
     d.out.indent(-1);
 
-    const std::uint16_t exports = d.in.u2("exports_count");
-    tableHeader(d, exports, "exports");
+    tableHeader(d, m.exports.size(), "exports");
     d.out.indent(+1);
-    for (unsigned i = 0; i < exports; ++i)
-        exportOrOpen(d, "exports_to_count");
+    for (const M::Exports& entry : m.exports)
+        exportOrOpen(d, entry);
     d.out.indent(-1);
 
-    const std::uint16_t opens = d.in.u2("opens_count");
-    tableHeader(d, opens, "opens");
+    tableHeader(d, m.opens.size(), "opens");
     d.out.indent(+1);
-    for (unsigned i = 0; i < opens; ++i)
-        exportOrOpen(d, "opens_to_count");
+    for (const M::Exports& entry : m.opens)
+        exportOrOpen(d, entry);
     d.out.indent(-1);
 
-    const std::uint16_t uses = d.in.u2("uses_count");
-    tableHeader(d, uses, "uses");
+    tableHeader(d, m.uses.size(), "uses");
     d.out.indent(+1);
-    for (unsigned i = 0; i < uses; ++i) {
-        const std::uint16_t service = d.in.u2("uses_index");
+    for (std::uint16_t service : m.uses)
         d.out.print(index(service)).tab().println("// " + d.describe(service));
-    }
     d.out.indent(-1);
 
-    const std::uint16_t provides = d.in.u2("provides_count");
-    tableHeader(d, provides, "provides");
+    tableHeader(d, m.provides.size(), "provides");
     d.out.indent(+1);
-    for (unsigned i = 0; i < provides; ++i) {
-        const std::uint16_t service = d.in.u2("provides_index");
-        const std::uint16_t count = d.in.u2("provides_with_count");
-        d.out.print(index(service)).tab().println("// " + d.describe(service) + " with ... " + std::to_string(count));
+    for (const M::Provides& entry : m.provides) {
+        d.out.print(index(entry.service))
+            .tab()
+            .println("// " + d.describe(entry.service) + " with ... " + std::to_string(entry.with.size()));
         d.out.indent(+1);
-        for (unsigned w = 0; w < count; ++w) {
-            const std::uint16_t implementation = d.in.u2("provides_with_index");
+        for (std::uint16_t implementation : entry.with)
             d.out.print(index(implementation)).tab().println("// ... with " + d.describe(implementation));
-        }
         d.out.indent(-1);
     }
-    d.out.indent(-1);
-    d.out.indent(-1);
+    d.out.indent(-2);
+}
+
+bool writeJavapModuleDeclaration(std::ostream& out, const RefAST& classRoot, const ConstantPoolView& pool)
+{
+    const ClassNodes parts(classRoot);
+    const std::uint16_t kAccModule = 0x8000;
+    if (!(shortValue(childOfType(parts.header, T::ACCESS_FLAGS)) & kAccModule))
+        return false;
+    const std::vector<AttributeNode> attributes = attributesUnder(parts.attributes);
+    const AttributeNode* raw = findRawAttribute(attributes, "Module");
+    if (!raw)
+        return false;
+    InfoReader in(raw->raw->data(), raw->raw->size());
+    M m;
+    try {
+        m = readModuleAttribute(in);
+    } catch (const InfoReader::Stop&) {
+        return false;
+    }
+
+    out << ((m.flags & M::kAccOpen) ? "open module " : "module ") << javaNameAt(pool, m.name);
+    std::string version;
+    if (m.version != 0 && pool.utf8At(m.version, version))
+        out << "@" << version;
+    out << " {\n";
+    for (const M::Requires& entry : m.requires) {
+        std::string keyword = "requires";
+        if (entry.flags & M::kAccStaticPhase)
+            keyword += " static";
+        if (entry.flags & M::kAccTransitive)
+            keyword += " transitive";
+        writeDirective(out, (keyword + " ").c_str(), javaNameAt(pool, entry.module), {}, "");
+    }
+    for (const auto* list : {&m.exports, &m.opens}) {
+        for (const M::Exports& entry : *list) {
+            std::vector<std::string> targets;
+            for (std::uint16_t module : entry.to)
+                targets.push_back(javaNameAt(pool, module));
+            writeDirective(out, list == &m.exports ? "exports " : "opens ", javaNameAt(pool, entry.package), targets,
+                           "to");
+        }
+    }
+    for (std::uint16_t service : m.uses)
+        writeDirective(out, "uses ", javaNameAt(pool, service), {}, "");
+    for (const M::Provides& entry : m.provides) {
+        std::vector<std::string> implementations;
+        for (std::uint16_t implementation : entry.with)
+            implementations.push_back(javaNameAt(pool, implementation));
+        // javap writes two blanks after "provides".
+        writeDirective(out, "provides  ", javaNameAt(pool, entry.service), implementations, "with");
+    }
+    return true;
 }
