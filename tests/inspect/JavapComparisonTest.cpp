@@ -1,10 +1,15 @@
 // The inspection layer against javap on classes that javac compiles here:
-// every constant-pool entry javap comments and every operand comment of
-// javap -c. Skipped when the build found no JDK.
+// every constant-pool entry javap comments, every operand comment of
+// javap -c, every flags line of javap -v and every declaration of javap -p.
+// Skipped when the build found no JDK.
+#include "AccessFlags.hpp"
+#include "ClassFileTokenTypes.hpp"
 #include "ConstantPoolView.hpp"
+#include "Declarations.hpp"
 #include "JavapReference.hpp"
 #include "ParseBytes.hpp"
 #include "TestFiles.hpp"
+#include "TreeBuilding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +66,7 @@ TEST_F(CompiledFixture, PoolDescriptionsEqualJavapVerbose)
         const auto texts = javapPoolTexts(s_javap[file]);
         ASSERT_FALSE(texts.empty());
         for (const auto& [index, text] : texts)
-            EXPECT_EQ(pool.describe(index), text) << "#" << index;
+            EXPECT_EQ(withoutTrailingBlanks(pool.describe(index)), text) << "#" << index;
     }
 }
 
@@ -79,6 +84,55 @@ TEST_F(CompiledFixture, OperandCommentsEqualJavapCode)
         }
     }
     EXPECT_GT(compared, 30u);
+}
+
+using T = ClassFileTokenTypes;
+
+// The members of a class in file order: fields, then methods.
+std::vector<RefAST> membersOf(const RefAST& root)
+{
+    std::vector<RefAST> members;
+    for (RefAST node = root; node; node = node->getNextSibling())
+        if (node->getType() == T::FIELDS || node->getType() == T::METHODS)
+            for (RefAST member = node->getFirstChild(); member; member = member->getNextSibling())
+                members.push_back(member);
+    return members;
+}
+
+TEST_F(CompiledFixture, FlagsLinesEqualJavapVerbose)
+{
+    for (const std::string& file : classFiles) {
+        SCOPED_TRACE(file);
+        const ParseOutcome parsed = parseBytes(readFileBytes(file));
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        std::vector<std::string> ours;
+        for (RefAST node = parsed.tree; node; node = node->getNextSibling())
+            if (node->getType() == T::THIS_CLASS || node->getType() == T::THIS_INTERFACE)
+                ours.push_back(flagsText(shortValueOf(node->getFirstChild()), FlagContext::Class));
+        for (const RefAST& member : membersOf(parsed.tree))
+            ours.push_back(flagsText(shortValueOf(member->getFirstChild()),
+                                     member->getType() == T::FIELD_INFO ? FlagContext::Field : FlagContext::Method));
+        EXPECT_EQ(ours, javapFlagsLines(s_javap[file]));
+    }
+}
+
+TEST_F(CompiledFixture, DeclarationsEqualJavapPrivate)
+{
+    const std::vector<std::vector<std::string>> theirs = javapDeclarations(classFiles);
+    ASSERT_EQ(theirs.size(), classFiles.size());
+    for (std::size_t i = 0; i < classFiles.size(); ++i) {
+        SCOPED_TRACE(classFiles[i]);
+        const ParseOutcome parsed = parseBytes(readFileBytes(classFiles[i]));
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        const ConstantPoolView pool(parsed.tree);
+        std::vector<std::string> ours{classDeclaration(parsed.tree, pool)};
+        const bool inInterface = (shortValueOf(parsed.tree->getNextSibling()->getNextSibling()->getNextSibling()
+                                                   ->getFirstChild()) & 0x0200) != 0;
+        for (const RefAST& member : membersOf(parsed.tree))
+            ours.push_back(member->getType() == T::FIELD_INFO ? fieldDeclaration(member, pool)
+                                                              : methodDeclaration(member, pool, inInterface));
+        EXPECT_EQ(ours, theirs[i]);
+    }
 }
 
 } // namespace
