@@ -92,11 +92,12 @@ std::vector<std::string> differencesOf(const Variant& left, const Variant& right
 {
     const RefAST l = parse(build(left)), r = parse(build(right));
     std::vector<std::string> texts = lines(compareClasses(l, r, options));
-    // Paths name the method by its declaration; the tests write {run}.
-    const std::string label = runLabel(l);
-    for (std::string& text : texts) {
-        for (std::size_t at; (at = text.find(label)) != std::string::npos;)
-            text.replace(at, label.size(), "{run}");
+    // Paths name the method by its declaration on each side; the tests write {run}.
+    for (const std::string& label : {runLabel(l), runLabel(r)}) {
+        for (std::string& text : texts) {
+            for (std::size_t at; (at = text.find(label)) != std::string::npos;)
+                text.replace(at, label.size(), "{run}");
+        }
     }
     return texts;
 }
