@@ -155,6 +155,7 @@ public:
             top.children.emplace_back("VERSION", std::to_string(shortValue(childOfType(version, T::MAJOR))) + "."
                                                      + std::to_string(shortValue(childOfType(version, T::MINOR))));
         }
+        readBootstrapMethods(attributesUnder(nodes.attributes));
         const bool isInterface = nodes.header && nodes.header->getType() == T::THIS_INTERFACE;
         if (nodes.header) {
             top.children.emplace_back("ACCESS_FLAGS", flagsText(shortValue(childOfType(nodes.header, T::ACCESS_FLAGS))));
@@ -184,6 +185,67 @@ private:
 
     // What a pool index names; 0 names nothing (no super class, any exception).
     std::string poolText(std::uint32_t index) const { return index == 0 ? "none" : m_pool.describe(index); }
+
+    // The entries of the BootstrapMethods attribute, each as what its
+    // method handle and arguments resolve to; empty when the class has none
+    // or the attribute does not hold together.
+    void readBootstrapMethods(const std::vector<AttributeNode>& attributes)
+    {
+        const AttributeNode* found = findRawAttribute(attributes, "BootstrapMethods");
+        if (!found)
+            return;
+        const std::vector<unsigned char>& info = *found->raw;
+        std::size_t at = 0;
+        auto u2 = [&](std::uint16_t& value) {
+            if (at + 2 > info.size())
+                return false;
+            value = static_cast<std::uint16_t>(info[at] << 8 | info[at + 1]);
+            at += 2;
+            return true;
+        };
+        std::uint16_t count = 0;
+        if (!u2(count))
+            return;
+        std::vector<std::string> texts;
+        for (std::uint16_t i = 0; i < count; ++i) {
+            std::uint16_t handle = 0, argumentCount = 0;
+            if (!u2(handle) || !u2(argumentCount))
+                return;
+            std::string text = kindAndText(handle) + " (";
+            for (std::uint16_t k = 0; k < argumentCount; ++k) {
+                std::uint16_t argument = 0;
+                if (!u2(argument))
+                    return;
+                text += (k ? ", " : "") + kindAndText(argument);
+            }
+            texts.push_back(text + ")");
+        }
+        m_bootstrapMethods = std::move(texts);
+    }
+
+    std::string kindAndText(std::uint32_t index) const
+    {
+        const RefAST entry = m_pool.entry(index);
+        const char* kind = entry ? ConstantPoolView::kindName(entry->getType()) : "";
+        return std::string(kind) + (*kind ? " " : "") + m_pool.describe(index);
+    }
+
+    // An instruction's pool operand as what it means. A dynamic constant or
+    // call site names its bootstrap method by its place in the
+    // BootstrapMethods table, which is no meaning: the method itself is.
+    std::string operandText(std::uint32_t index) const
+    {
+        const RefAST entry = m_pool.entry(index);
+        const int type = entry ? entry->getType() : 0;
+        if (type != T::CONSTANT_INVOKEDYNAMIC && type != T::CONSTANT_DYNAMIC)
+            return m_pool.instructionComment(index);
+        const std::uint16_t bootstrap = shortValue(childOfType(entry, T::BOOTSTRAP_METHOD_ATTR_INDEX));
+        std::string text = std::string(ConstantPoolView::kindName(type)) + " "
+            + m_pool.describe(shortValue(childOfType(entry, T::NAME_AND_TYPE_INDEX))) + " bootstrap ";
+        text += bootstrap < m_bootstrapMethods.size() ? m_bootstrapMethods[bootstrap]
+                                                      : "#" + std::to_string(bootstrap) + " (not in BootstrapMethods)";
+        return text;
+    }
 
     ComparedItem members(const char* label, const RefAST& list, int infoType, bool isInterface)
     {
@@ -222,7 +284,11 @@ private:
             return codeItem(name, kind);
         ComparedItem item(name);
         if (attribute.raw) {
-            if (hasAttributeDecoder(name))
+            if (name == "BootstrapMethods" && !m_bootstrapMethods.empty()) {
+                // Compared as a set: instructions name their entries by meaning, not by place.
+                for (const std::string& entry : m_bootstrapMethods)
+                    item.children.emplace_back(entry);
+            } else if (hasAttributeDecoder(name))
                 addDecodedLines(item, name, *attribute.raw);
             else
                 item.value = rawBytesValue(*attribute.raw);
@@ -370,11 +436,11 @@ private:
         case OperandLayout::PoolIndexByte:
         case OperandLayout::PoolIndex:
         case OperandLayout::DynamicCall:
-            operands = m_pool.instructionComment(instruction.poolIndex);
+            operands = operandText(instruction.poolIndex);
             break;
         case OperandLayout::InterfaceCall:
         case OperandLayout::MultiArray:
-            operands = m_pool.instructionComment(instruction.poolIndex) + ", " + std::to_string(instruction.value);
+            operands = operandText(instruction.poolIndex) + ", " + std::to_string(instruction.value);
             break;
         case OperandLayout::ArrayType: {
             const char* element = newarrayTypeName(static_cast<std::uint8_t>(instruction.value));
@@ -406,6 +472,7 @@ private:
     const std::set<std::string>& m_ignored;
     CodeOffsets m_offsets;
     RefAST m_lastStart;
+    std::vector<std::string> m_bootstrapMethods;
 };
 
 ComparedItem rawItem(const RefAST& node, int poolNumber, const NodeLabel& label, const std::set<std::string>& ignored)
