@@ -19,6 +19,7 @@ int runTree(const Arguments& args);
 int runCheck(const Arguments& args);
 int runRoundtrip(const Arguments& args);
 int runCode(const Arguments& args);
+int runDiff(const Arguments& args);
 
 const std::vector<Command>& commands();
 

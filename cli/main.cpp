@@ -17,11 +17,14 @@ const char* kOverview =
     "                         the structure tree of CLASS (default: the first listed)\n"
     "  code FILE [CLASS [METHOD]]\n"
     "                         CLASS as javap -c -p prints it: declarations and disassembled code\n"
+    "  diff [--raw] [--ignore NAMES] A B\n"
+    "                         compare two classes, or every class of two archives or folders\n"
     "  check FILE...          load every listed class; report the ones that fail\n"
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "\n"
     "quillon-cli COMMAND --help describes one command.\n"
-    "Exit status: 0 success, 1 a class failed, 2 unusable arguments or files.\n";
+    "Exit status: 0 success, 1 a class failed, 2 unusable arguments or files\n"
+    "(diff: 0 no difference, 1 differences, 2 trouble).\n";
 
 bool wantsHelp(const Arguments& args)
 {
@@ -66,6 +69,30 @@ const std::vector<Command>& commands()
          "listed up to the fault, then a line 'error: offset N: what is wrong'. Exit status 1 when the\n"
          "class cannot be loaded, has no such method or has code that does not decode.\n",
          runCode},
+        {"diff",
+         "usage: quillon-cli diff [--raw] [--ignore NAME[,NAME...]] A B\n"
+         "Compares two classes, or every class of two archives or folders. Each side is a class file,\n"
+         "an archive and a class (lib.jar com.example.Foo, or lib.jar:com.example.Foo), or an archive\n"
+         "or folder alone; then classes are paired by name, and those found on one side only are\n"
+         "listed as '- class NAME' (left) or '+ class NAME' (right).\n"
+         "\n"
+         "Classes are compared by meaning: every constant-pool index as what it resolves to (a pool\n"
+         "in another order is no difference; the pool itself is not listed), fields and methods by\n"
+         "name and descriptor (a changed descriptor is a removed and an added method), attributes by\n"
+         "name, code instruction by instruction with operands by meaning and branch targets by the\n"
+         "instructions they point at. Attributes the grammar keeps as raw bytes are compared as\n"
+         "decoded (StackMapTable, BootstrapMethods, ...) or else byte for byte.\n"
+         "  --raw            compare the class trees item by item as 'tree' prints them\n"
+         "  --ignore NAMES   leave out the attributes of these names, for example\n"
+         "                   --ignore LineNumberTable,LocalVariableTable,LocalVariableTypeTable,SourceFile\n"
+         "\n"
+         "Output: for each class that differs, a line '== CLASS', then one line per difference: its\n"
+         "path in the structure (METHODS / size()I / Code / 12: invokevirtual ...), '- ' for the left\n"
+         "side and '+ ' for the right, ' = value' where the item has one; parts that agree are left\n"
+         "out. A class that did not load is a line '! CLASS: reason'. The last line sums up.\n"
+         "Exit status as diff: 0 no difference, 1 differences, 2 trouble (arguments, files, a class\n"
+         "that did not load).\n",
+         runDiff},
         {"check",
          "usage: quillon-cli check FILE...\n"
          "Loads every listed class of each FILE as the viewer does. Prints FILE: CLASS: message for\n"
