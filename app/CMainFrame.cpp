@@ -1,13 +1,17 @@
 #include "CMainFrame.hpp"
 
 #include "AppResources.hpp"
+#include "CClassListPane.hpp"
 #include "CJClassList.hpp"
 #include "COpcodeTree.hpp"
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -26,6 +30,39 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     OnCreate();
     OnCreateClient();
     resize(1024, 700);
+    // A file or folder dropped anywhere on the window opens as File > Open
+    // would open it (the panes take no drops of their own).
+    setAcceptDrops(true);
+}
+
+namespace {
+
+// The first local file of a drag, or "".
+QString droppedPath(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return QString();
+}
+
+} // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedPath(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit fileDropped(path);
 }
 
 QAction* CMainFrame::addCommand(const QString& text, const QString& prompt)
@@ -41,6 +78,9 @@ void CMainFrame::createMenus()
     m_fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     m_fileOpen->setToolTip(QStringLiteral("Open"));
     m_fileOpen->setIcon(openIcon());
+    m_fileOpenFolder = addCommand(QStringLiteral("Open &Folder..."),
+                                  QStringLiteral("Open a folder of class files, such as a build's output"));
+    m_fileOpenFolder->setToolTip(QStringLiteral("Open Folder"));
     m_appExit = addCommand(QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents"));
     m_appExit->setToolTip(QStringLiteral("Exit"));
     connect(m_appExit, &QAction::triggered, this, &QWidget::close);
@@ -55,6 +95,12 @@ void CMainFrame::createMenus()
     }
     m_windowSplit = addCommand(QStringLiteral("S&plit"), QStringLiteral("Split the active window into panes"));
     m_windowSplit->setToolTip(QStringLiteral("Split"));
+    m_viewFilter = addCommand(QStringLiteral("Class &Filter"), QStringLiteral("Show or hide the class list's filter box"));
+    m_viewFilter->setCheckable(true);
+    m_viewFilter->setChecked(true);
+    m_findClass = addCommand(QStringLiteral("Find Class"), QStringLiteral("Type to narrow the class list"));
+    m_findClass->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(m_findClass);
 
     m_appAbout = addCommand(QStringLiteral("&About Quillon..."),
                             QStringLiteral("Display program information, version number and copyright"));
@@ -63,12 +109,14 @@ void CMainFrame::createMenus()
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(m_fileOpen);
+    file->addAction(m_fileOpenFolder);
     file->addSeparator();
     file->addAction(m_appExit);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(m_viewToolBar);
     view->addAction(m_viewStatusBar);
     view->addAction(m_windowSplit);
+    view->addAction(m_viewFilter);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(m_appAbout);
 }
@@ -128,6 +176,12 @@ void CMainFrame::OnCreate()
             m_wndStatusBar->showMessage(kIdlePrompt);
     });
     m_wndStatusBar->showMessage(kIdlePrompt);
+    // Counts the lines a filter shows: a pane of its own, so that command
+    // prompts in the message pane do not hide it.
+    m_filterCount = new QLabel(m_wndStatusBar);
+    m_filterCount->setObjectName(QStringLiteral("FilterCount"));
+    m_filterCount->hide();
+    m_wndStatusBar->addPermanentWidget(m_filterCount);
     // The key-state indicators. Qt offers no portable way to read the lock
     // keys, so the panes show their names and are not greyed by key state.
     for (const char* name : {"CAP", "NUM", "SCRL"}) {
@@ -146,7 +200,8 @@ void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new QSplitter(Qt::Horizontal, this);
     m_wndSplitter->setObjectName(QStringLiteral("Splitter"));
-    m_wndSplitter->addWidget(new CJClassList(m_wndSplitter));
+    auto* pane = new CClassListPane(m_wndSplitter);
+    m_wndSplitter->addWidget(pane);
     m_wndSplitter->addWidget(new COpcodeTree(m_wndSplitter));
     m_wndSplitter->setChildrenCollapsible(true); // the left pane's minimum is 0
     // The class list keeps its width when the window grows or shrinks; the
@@ -156,6 +211,16 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter->setSizes({kClassListWidth, width()});
     setCentralWidget(m_wndSplitter);
 
+    connect(pane, &CClassListPane::filterStatusChanged, this, [this](const QString& text) {
+        m_filterCount->setText(text);
+        m_filterCount->setVisible(!text.isEmpty());
+    });
+    connect(m_findClass, &QAction::triggered, pane, [this, pane] {
+        m_viewFilter->setChecked(true);
+        pane->focusFilter();
+    });
+    connect(m_viewFilter, &QAction::toggled, pane, &CClassListPane::setFilterVisible);
+
     // View > Split: puts the split bar back where it started.
     connect(m_windowSplit, &QAction::triggered, this, [this] {
         const int total = m_wndSplitter->sizes().value(0) + m_wndSplitter->sizes().value(1);
@@ -163,9 +228,14 @@ void CMainFrame::OnCreateClient()
     });
 }
 
+CClassListPane* CMainFrame::classListPane() const
+{
+    return static_cast<CClassListPane*>(m_wndSplitter->widget(0));
+}
+
 CJClassList* CMainFrame::classList() const
 {
-    return static_cast<CJClassList*>(m_wndSplitter->widget(0));
+    return classListPane()->classList();
 }
 
 COpcodeTree* CMainFrame::opcodeTree() const

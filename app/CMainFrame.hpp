@@ -7,9 +7,12 @@
 
 #include <QMainWindow>
 
+class CClassListPane;
 class CJClassList;
 class COpcodeTree;
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QSplitter;
 class QStatusBar;
@@ -28,11 +31,28 @@ public:
     // The splitter's panes: row 0, column 0 and column 1.
     CJClassList* classList() const;
     COpcodeTree* opcodeTree() const;
+    // The left pane: the class list with its filter box.
+    CClassListPane* classListPane() const;
 
     QAction* fileOpenAction() const { return m_fileOpen; }
     QAction* fileNewAction() const { return m_fileNew; }
     QAction* appAboutAction() const { return m_appAbout; }
     QAction* appExitAction() const { return m_appExit; }
+    QAction* fileOpenFolderAction() const { return m_fileOpenFolder; }
+    QAction* findClassAction() const { return m_findClass; }
+    QAction* viewFilterAction() const { return m_viewFilter; }
+
+    // The status bar pane that counts the lines a filter shows; hidden
+    // while the list is not filtered.
+    QLabel* filterCountPane() const { return m_filterCount; }
+
+signals:
+    // A local file or folder was dropped on the window.
+    void fileDropped(const QString& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // The indicator panes after the message pane, in order: CAP, NUM, SCRL.
     QList<QLabel*> indicators() const { return m_indicators; }
@@ -49,6 +69,7 @@ private:
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     QList<QLabel*> m_indicators;
+    QLabel* m_filterCount = nullptr;
 
     QAction* m_fileOpen = nullptr;
     QAction* m_fileNew = nullptr;
@@ -57,6 +78,9 @@ private:
     QAction* m_viewToolBar = nullptr;
     QAction* m_viewStatusBar = nullptr;
     QAction* m_windowSplit = nullptr;
+    QAction* m_fileOpenFolder = nullptr;
+    QAction* m_findClass = nullptr;
+    QAction* m_viewFilter = nullptr;
 };
 
 #endif

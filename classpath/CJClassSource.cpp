@@ -1,5 +1,6 @@
 #include "CJClassSource.hpp"
 
+#include "ArchiveLayout.hpp"
 #include "ArchiveReader.hpp"
 #include "ClassCache.hpp"
 #include "ClassFileLexer.hpp"
@@ -7,6 +8,7 @@
 #include "ClassLoading.hpp"
 #include "ClassNames.hpp"
 #include "ClassPath.hpp"
+#include "FolderListing.hpp"
 #include "LoadDiagnostics.hpp"
 #include "Platform.hpp"
 #include "Text.hpp"
@@ -60,11 +62,18 @@ antlr::CharBuffer* CJClassSource::findClass(const std::string& name)
     while ((root = nextClassPathRoot(root))) {
         if (root->empty())
             continue;
-        antlr::CharBuffer* input = isArchivePath(*root)
-            ? readArchiveEntry(*root, entryName)
-            : openClassFile(*root + kDirectorySeparator + relativePath);
-        if (input)
+        antlr::CharBuffer* input = nullptr;
+        if (isArchivePath(*root) && !isOpenedFolder(*root)) {
+            for (const std::string& prefix : classEntryPrefixesOf(*root))
+                if ((input = readArchiveEntry(*root, prefix + entryName)))
+                    break;
+        } else {
+            input = openClassFile(*root + kDirectorySeparator + relativePath);
+        }
+        if (input) {
+            m_strFoundRoot = *root;
             return input;
+        }
     }
     return nullptr;
 }
@@ -141,6 +150,12 @@ RefAST CJClassSource::loadClass(const std::string& name)
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
         tree = parse(*input, "", declaredName, packageRoot);
+    }
+    if (tree && isOpenedFolder(m_strFoundRoot) && declaredName != key) {
+        // An opened folder is its classes' package root, as the file's own
+        // folder is for a loose class file.
+        reportLoadProblem("Wrong Path!");
+        tree = nullAST;
     }
     if (!tree) {
         LoadInProgress::noteFailure(key);

@@ -83,6 +83,7 @@ private:
     std::unique_ptr<std::streambuf> m_pEntryStreamBuf;
     std::unique_ptr<std::istream> m_pStream;
     std::string m_strClassName;
+    std::string m_strFoundRoot; // the class path root findClass last found a class in
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "ArchiveIndex.hpp"
 #include "ClassCache.hpp"
+#include "FolderListing.hpp"
 #include "Text.hpp"
 
 #include <set>
@@ -29,6 +30,7 @@ void resetClassSources()
     roots().clear();
     clearClassCache();
     clearArchiveIndexes();
+    clearOpenedFolders();
 }
 
 std::vector<std::string> classPathRoots()
@@ -48,5 +50,5 @@ std::optional<std::string> nextClassPathRoot(const std::optional<std::string>& p
 
 bool isArchivePath(const std::string& path)
 {
-    return endsWith(path, ".zip") || endsWith(path, ".jar");
+    return endsWith(path, ".zip") || endsWith(path, ".jar") || endsWith(path, ".jmod") || endsWith(path, ".war");
 }

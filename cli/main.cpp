@@ -12,12 +12,13 @@ const char* kOverview =
     "usage: quillon-cli COMMAND [ARGS...]\n"
     "\n"
     "Commands:\n"
-    "  list FILE              the classes of FILE (.jar, .zip or .class), as the viewer lists them\n"
+    "  list FILE              the classes of FILE (.jar, .zip, .jmod, .war, .class or a folder),\n"
+    "                         as the viewer lists them\n"
     "  tree FILE [CLASS]      the structure tree of CLASS (default: the first listed)\n"
     "  check FILE...          load every listed class; report the ones that fail\n"
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "\n"
-    "quillon-cli COMMAND --help describes one command.\n"
+    "quillon-cli COMMAND --help describes one command; quillon-cli --version prints the version.\n"
     "Exit status: 0 success, 1 a class failed, 2 unusable arguments or files.\n";
 
 bool wantsHelp(const Arguments& args)
@@ -69,6 +70,10 @@ int main(int argc, char** argv)
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         std::cout << kOverview;
+        return kExitOk;
+    }
+    if (name == "--version") {
+        std::cout << "quillon-cli " << QUILLON_VERSION << "\n";
         return kExitOk;
     }
     const Arguments args(argv + 2, argv + argc);
