@@ -46,6 +46,9 @@ public:
     // while the list is not filtered.
     QLabel* filterCountPane() const { return m_filterCount; }
 
+    // The key-state indicator panes, last in the status bar: CAP, NUM, SCRL.
+    QList<QLabel*> indicators() const { return m_indicators; }
+
 signals:
     // A local file or folder was dropped on the window.
     void fileDropped(const QString& path);
@@ -53,9 +56,6 @@ signals:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-
-    // The indicator panes after the message pane, in order: CAP, NUM, SCRL.
-    QList<QLabel*> indicators() const { return m_indicators; }
 
 private:
     void OnCreate();

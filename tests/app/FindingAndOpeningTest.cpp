@@ -47,6 +47,21 @@ void waitForFolderListing(CQuillonApp& app)
     ASSERT_FALSE(app.isListingFolder());
 }
 
+// Drags `path` onto the window and drops it there, as a file manager does;
+// false when the window refused the drag.
+bool dropOnto(CMainFrame& frame, const std::string& path)
+{
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(500, 300), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &drop);
+    return true;
+}
+
 class FindingAndOpening : public ::testing::Test {
 protected:
     void SetUp() override
@@ -188,13 +203,7 @@ TEST_F(FindingAndOpening, CtrlFFocusesTheFilterAndOpeningClearsIt)
 
 TEST_F(FindingAndOpening, AFileDroppedOnTheWindowOpensAsFileOpenWould)
 {
-    QMimeData dropped;
-    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(m_jar))});
-    QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&frame(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(500, 300), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&frame(), &drop);
+    ASSERT_TRUE(dropOnto(frame(), m_jar));
 
     EXPECT_EQ(list().count(), 5);
     EXPECT_EQ(shownClass(), "Byte Code of Class \"a.CharRange\"");
@@ -258,10 +267,7 @@ TEST_F(FindingAndOpening, AFolderOnTheCommandLineOrDroppedIsListedToo)
     EXPECT_EQ(app.mainFrame()->classList()->itemName(0), "x.Y");
     EXPECT_EQ(app.mainFrame()->windowTitle(), "out - Quillon");
 
-    QMimeData dropped;
-    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(classes))});
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&frame(), &drop);
+    ASSERT_TRUE(dropOnto(frame(), classes));
     waitForFolderListing(m_app);
     EXPECT_EQ(listed(), std::vector<std::string>{"x.Y"});
 }
