@@ -89,6 +89,22 @@ void BM_ClassListKeystroke(benchmark::State& state)
     state.SetLabel(pattern + " and back");
 }
 BENCHMARK(BM_ClassListKeystroke)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// Filling the list with all the names at once, as opening a jar or folder
+// of that many classes does, up to the first paint.
+void BM_ClassListFill(benchmark::State& state)
+{
+    CJClassList list;
+    list.resize(350, 700);
+    list.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        list.DeleteAllItems();
+        list.InsertItems(fiftyThousandNames());
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ClassListFill)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
