@@ -4,6 +4,7 @@
 #include "ClassCache.hpp"
 #include "ClassLoading.hpp"
 #include "FailedParse.hpp"
+#include "FolderListing.hpp"
 #include "Text.hpp"
 
 #include <set>
@@ -34,6 +35,7 @@ void resetClassSources()
     clearFailedParse();
     clearArchiveIndexes();
     forgetLoadFailures();
+    clearOpenedFolders();
 }
 
 std::vector<std::string> classPathRoots()
@@ -53,5 +55,5 @@ std::optional<std::string> nextClassPathRoot(const std::optional<std::string>& p
 
 bool isArchivePath(const std::string& path)
 {
-    return endsWith(path, ".zip") || endsWith(path, ".jar");
+    return endsWith(path, ".zip") || endsWith(path, ".jar") || endsWith(path, ".jmod") || endsWith(path, ".war");
 }

@@ -17,6 +17,8 @@ void requireReadableFile(const std::string& path)
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         throw UsageError{path + ": no such file"};
+    if (std::filesystem::is_directory(path, error))
+        return; // a folder of class files; what cannot be read in it is passed over
     if (!std::filesystem::is_regular_file(path, error))
         throw UsageError{path + ": not a regular file"};
     if (!std::ifstream(path, std::ios::binary))

@@ -17,7 +17,8 @@ struct UsageError {
     std::string text;
 };
 
-// Throws UsageError unless `path` names a regular file that can be read.
+// Throws UsageError unless `path` names a regular file that can be read, or
+// a folder.
 void requireReadableFile(const std::string& path);
 
 // The class list for FILE as File > Open fills it, in the list's ascending

@@ -12,8 +12,9 @@ const char* kOverview =
     "usage: quillon-cli COMMAND [ARGS...]\n"
     "\n"
     "Commands:\n"
-    "  list FILE              the classes of FILE (.jar, .zip or .class), as the viewer lists them\n"
-    "  tree [--meanings] [--decode] FILE [CLASS]\n"
+    "  list FILE              the classes of FILE (.jar, .zip, .jmod, .war, .class or a folder),\n"
+    "                         as the viewer lists them\n"
+    "  tree [--meanings] [--offsets] [--decode] FILE [CLASS]\n"
     "                         the structure tree of CLASS (default: the first listed)\n"
     "  code FILE [CLASS [METHOD]]\n"
     "                         CLASS as javap -c -p prints it: declarations and disassembled code\n"
@@ -22,7 +23,7 @@ const char* kOverview =
     "  check FILE...          load every listed class; report the ones that fail\n"
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "\n"
-    "quillon-cli COMMAND --help describes one command.\n"
+    "quillon-cli COMMAND --help describes one command; quillon-cli --version prints the version.\n"
     "Exit status: 0 success, 1 a class failed, 2 unusable arguments or files\n"
     "(diff: 0 no difference, 1 differences, 2 trouble).\n";
 
@@ -118,6 +119,10 @@ int main(int argc, char** argv)
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         std::cout << kOverview;
+        return kExitOk;
+    }
+    if (name == "--version") {
+        std::cout << "quillon-cli " << QUILLON_VERSION << "\n";
         return kExitOk;
     }
     const Arguments args(argv + 2, argv + argc);

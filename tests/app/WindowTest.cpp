@@ -148,8 +148,8 @@ protected:
 
     std::string selectedName()
     {
-        const QList<QListWidgetItem*> selected = list().selectedItems();
-        return selected.isEmpty() ? std::string() : list().itemName(list().row(selected.first()));
+        const QModelIndexList selected = list().selectionModel()->selectedRows();
+        return selected.isEmpty() ? std::string() : list().itemName(selected.first().row());
     }
 
     // An archive whose entries are b/B.class, a/A.class and a text file,
@@ -206,9 +206,8 @@ TEST_F(Window, MenusToolbarAndPrompts)
             entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
-    EXPECT_EQ(entries, (QStringList{"&Open...", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit", "-", "&Bytes",
-                                    "&Meanings",
-                                    "&About Quillon..."}));
+    EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
+                                    "-", "&Bytes", "&Meanings", "Class &Filter", "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
 
@@ -274,8 +273,9 @@ TEST_F(Window, OpeningAnArchiveListsItsClassesSortedAndShowsTheFirst)
     const std::string jar = twoClassArchive();
     open(jar);
 
-    EXPECT_EQ(m_prompts.m_filters, (QStringList{"Java Files(*.jar *.zip *.class)", "Jar Files (*.jar)",
-                                               "Zip Files (*.zip)", "Class Files (*.class)"}));
+    EXPECT_EQ(m_prompts.m_filters,
+              (QStringList{"Java Files(*.jar *.zip *.class)", "Jar Files (*.jar)", "Zip Files (*.zip)",
+                           "Class Files (*.class)", "Modules and Web Archives (*.jmod *.war)"}));
     EXPECT_EQ(listed(), (std::vector<std::string>{"a.A", "b.B"}));
     EXPECT_EQ(selectedName(), "a.A");
     EXPECT_EQ(topLabel(), "Byte Code of Class \"a.A\"");

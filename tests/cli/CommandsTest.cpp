@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <fstream>
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
         {"list"},
         {"list", m_jar, m_jar},
         {"list", m_dir.file("missing.jar")},
-        {"list", m_dir.path()},
+        {"list", "/dev/null"}, // neither a regular file nor a folder
         {"tree", m_jar, "no.Such"},
         {"tree", m_jar, "a.A", "extra"},
         {"tree", "--offset", m_jar},
@@ -216,6 +217,39 @@ TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
     }
 }
 
+TEST_F(Commands, FoldersModulesAndWebArchivesWorkLikeJars)
+{
+    const std::string folder = m_dir.file("target/classes");
+    writeFile(folder + "/b/B.class", simpleClass("b/B"));
+    writeFile(folder + "/a/A.class", simpleClass("a/A"));
+    const std::string war = m_dir.file("shop.war");
+    writeArchive(war, {{"WEB-INF/classes/b/B.class", simpleClass("b/B")},
+                       {"WEB-INF/classes/a/A.class", simpleClass("a/A")},
+                       {"WEB-INF/web.xml", Bytes().text("<web-app/>")}});
+    const std::string jmod = m_dir.file("m.jmod");
+    const std::string zip = m_dir.file("m.zip");
+    writeArchive(zip, {{"classes/b/B.class", simpleClass("b/B")}, {"classes/a/A.class", simpleClass("a/A")},
+                       {"bin/tool", Bytes().text("#!")}});
+    {
+        std::ifstream in(zip, std::ios::binary);
+        std::ofstream out(jmod, std::ios::binary);
+        out << std::string("JM\x01\x00", 4) << in.rdbuf();
+    }
+    for (const std::string& file : {folder, war, jmod}) {
+        const CommandResult listed = runCli({"list", file});
+        EXPECT_EQ(listed.status, 0) << file << listed.err;
+        EXPECT_EQ(listed.out, "a.A\nb.B\n") << file;
+        for (const char* command : {"check", "roundtrip"}) {
+            const CommandResult r = runCli({command, file});
+            EXPECT_EQ(r.status, 0) << command << " " << file << r.out << r.err;
+            EXPECT_EQ(r.out, "2 passed, 0 failed\n") << command << " " << file;
+        }
+        const CommandResult tree = runCli({"tree", file, "b.B"});
+        EXPECT_EQ(tree.status, 0) << file << tree.err;
+        EXPECT_EQ(tree.out, expectedTree(simpleClass("b/B"), "b.B")) << file;
+    }
+}
+
 TEST_F(Commands, EachCommandHasHelp)
 {
     for (const char* command : {"list", "tree", "check", "roundtrip"}) {
@@ -225,6 +259,9 @@ TEST_F(Commands, EachCommandHasHelp)
     }
     EXPECT_NE(runCli({"tree", "--help"}).out.find("--offsets"), std::string::npos);
     EXPECT_EQ(runCli({"--help"}).status, 0);
+    const CommandResult version = runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("quillon-cli ", 0), 0u) << version.out;
 }
 
 } // namespace
