@@ -140,7 +140,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
     std::string declaredName, packageRoot;
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
-        tree = parse(*input, "", declaredName, packageRoot);
+        tree = parse("", declaredName, packageRoot);
     }
     if (!tree) {
         LoadInProgress::noteFailure(key);
@@ -155,10 +155,10 @@ RefAST CJClassSource::parseClassFile(const std::string& path)
 {
     // Not tested for success: a file that cannot be read delivers no bytes
     // and the parse reports that.
-    antlr::CharBuffer input(readFrom(readWholeFile(path)));
+    readFrom(readWholeFile(path));
     LoadInProgress underWay;
     std::string declaredName, packageRoot;
-    RefAST tree = parse(input, path, declaredName, packageRoot);
+    RefAST tree = parse(path, declaredName, packageRoot);
     if (tree) {
         addToClassPath(packageRoot);
         m_strClassName = declaredName;
@@ -172,10 +172,11 @@ std::string CJClassSource::className() const
     return m_strClassName;
 }
 
-RefAST CJClassSource::parse(antlr::InputBuffer& input, const std::string& path, std::string& declaredName,
-                            std::string& packageRoot)
+RefAST CJClassSource::parse(const std::string& path, std::string& declaredName, std::string& packageRoot)
 {
     ScopedLoaderHooks hooks;
+    static const unsigned char kNone = 0;
+    ByteInput input(m_pBytes ? m_pBytes->data() : &kNone, m_pBytes ? m_pBytes->size() : 0);
     ClassFileLexer lexer(input);
     ClassFileParser parser(lexer);
     setNodeVocabulary(parser.getTokenNames());

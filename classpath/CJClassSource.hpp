@@ -66,12 +66,12 @@ public:
     ClassBytes classBytes() const { return m_pBytes; }
 
 private:
-    // Parses what `input` delivers; `path` is the file path for a loose class
+    // Parses the bytes last read (those the last buffer handed out
+    // delivers), where they lie; `path` is the file path for a loose class
     // file and "" for a class found by name. On success fills the declared
     // class name and package root; on failure reports on std::cerr and
     // returns the null tree.
-    RefAST parse(antlr::InputBuffer& input, const std::string& path, std::string& declaredName,
-                 std::string& packageRoot);
+    RefAST parse(const std::string& path, std::string& declaredName, std::string& packageRoot);
 
     // Reads `bytes` into memory as the source's input and returns a stream
     // over them.
