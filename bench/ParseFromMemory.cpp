@@ -3,11 +3,10 @@
 #include "ClassFileLexer.hpp"
 #include "ClassFileParser.hpp"
 
-#include <sstream>
 
 RefAST parseFromMemory(const std::string& bytes, std::string& error)
 {
-    std::istringstream input(bytes, std::ios::binary);
+    ByteInput input(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     ClassFileLexer lexer(input);
     ClassFileParser parser(lexer);
     setNodeVocabulary(parser.getTokenNames());

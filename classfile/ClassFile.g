@@ -10,12 +10,18 @@
 // were read; where a check follows the list, it fails unless all were read.
 
 header "pre_include_hpp" {
+#include "ByteInput.hpp"
 #include "ValueAST.hpp"
 #include "TreeBuilding.hpp"
 
+#include <antlr/MismatchedTokenException.hpp>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class ClassFileLexer;
 }
 
 header "post_include_cpp" {
@@ -160,13 +166,70 @@ public:
     // offset where the parse stopped.
     std::uint32_t byteOffset() const { return m_offset; }
 
+    // The one token of lookahead. Over a lexer that reads memory the parser
+    // takes the bytes from that memory and asks the lexer for a token only
+    // when it needs the token itself (LT: messages); over any other token
+    // stream it uses the run-time's token buffer. Final, so that the
+    // generated rules call them directly.
+    int LA(unsigned int i) final
+    {
+        if (!m_next)
+            return LLkParser::LA(i);
+        return static_cast<std::size_t>(m_end - m_next) >= i ? BYTE : antlr::Token::EOF_TYPE;
+    }
+    antlr::RefToken LT(unsigned int i) final;
+    void consume() final
+    {
+        if (!m_next)
+            LLkParser::consume();
+        else if (m_next < m_end)
+            ++m_next;
+    }
+    void match(int t) final
+    {
+        if (LA(1) != t)
+            throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), t, false, getFilename());
+        consume();
+    }
+
 protected:
+    // Reads the bytes where `lexer`'s memory input holds them.
+    void readMemoryOf(ClassFileLexer& lexer);
+
     std::string m_strClassName;
     std::string m_strClassFilePath;
     std::string m_strPackageRoot;
     std::vector<RefAST> m_oCPNodeList;
 
 private:
+    // The byte of the lookahead; 0 at the end of input.
+    unsigned char lookaheadByte()
+    {
+        if (m_next)
+            return m_next < m_end ? *m_next : 0;
+        return static_cast<unsigned char>(LT(1)->getText()[0]);
+    }
+
+    // Takes up to `count` bytes onto `out`, as far as the input holds them,
+    // and returns how many it took.
+    template <class Bytes>
+    std::uint32_t takeBytes(std::uint32_t count, Bytes& out)
+    {
+        std::uint32_t taken = 0;
+        if (m_next) {
+            taken = static_cast<std::uint32_t>(std::min<std::size_t>(count, static_cast<std::size_t>(m_end - m_next)));
+            out.insert(out.end(), m_next, m_next + taken);
+            m_next += taken;
+        } else {
+            for (; taken < count && LA(1) == BYTE; ++taken) {
+                out.push_back(static_cast<typename Bytes::value_type>(lookaheadByte()));
+                consume();
+            }
+        }
+        m_offset += taken;
+        return taken;
+    }
+
     // Ranges of the bytes just read, for the nodes that stand for them.
     ByteRange last(std::uint32_t size) const { return {m_offset - size, m_offset}; }
     ByteRange since(std::uint32_t start) const { return {start, m_offset}; }
@@ -178,6 +241,9 @@ private:
     void requireUtf8AttributeName(std::uint16_t attribute_name_index) const;
 
     std::uint32_t m_offset = 0;
+    ClassFileLexer* m_memoryLexer = nullptr;
+    const unsigned char* m_next = nullptr; // null unless the bytes are read from memory
+    const unsigned char* m_end = nullptr;
     int m_codeNesting = 0;
     int m_elementValueNesting = 0;
 }
@@ -207,9 +273,10 @@ version!
 // ---- Byte rules --------------------------------------------------------------
 
 // The byte is taken before the match so that no node is made per byte; at
-// the end of input the match then fails, expecting BYTE.
+// the end of input the match then fails, expecting BYTE. Runs of bytes
+// (strings, code, attributes of other names) are taken at once by takeBytes.
 u1! returns [unsigned char value = 0]
-    : { value = byteOf(LT(1)); } BYTE! { ++m_offset; }
+    : { value = lookaheadByte(); } BYTE! { ++m_offset; }
     ;
 
 u2! returns [std::uint16_t value = 0]
@@ -235,6 +302,7 @@ constantPool!
       {
         ## = shortNode(CONSTANT_POOL, constant_pool_count, last(2));
         entries = ChildList(##);
+        m_oCPNodeList.reserve(constant_pool_count);
         m_oCPNodeList.push_back(nullAST);
       }
       ( options { greedy = true; }
@@ -294,8 +362,7 @@ cpInfo!
         { ## = withChildren(stringNode(CONSTANT_NAMEANDTYPE),
                             {shortNode(NAME, index, at(start + 1, 2)), shortNode(TYPE, index2, last(2))}); }
       | {tag == 1}? index=u2
-        ( options { greedy = true; } : {utf8.size() < index}? b=u1 { utf8 += static_cast<char>(b); } )*
-        { ## = stringNode(CONSTANT_UTF8, utf8); }
+        { takeBytes(index, utf8); ## = stringNode(CONSTANT_UTF8, utf8); }
       | {tag == 2}? index=u2
         ( options { greedy = true; } : {units.size() < index}? index2=u2 { units += static_cast<char16_t>(index2); } )*
         { ## = RefAST(new WStringAST(CONSTANT_UNICODE, units)); }
@@ -495,14 +562,13 @@ codeAttribute!
     std::uint32_t code_length = 0, codepos = 0;
     int exceptionpos = 0, attributepos = 0;
     std::vector<unsigned char> code;
-    unsigned char b = 0;
     ChildList exceptionTable;
     ChildList nested;
     const std::uint32_t start = m_offset;
 }
     : max_stack=u2 max_locals=u2 code_length=u4
       // The code grows with the bytes read, never with the length claimed.
-      ( options { greedy = true; } : {codepos < code_length}? b=u1 { code.push_back(b); ++codepos; } )*
+      { codepos = takeBytes(code_length, code); }
       {codepos == code_length}?
       exception_table_length=u2
       { exceptionTable = ChildList(shortNode(ATTR_EXCEPTIONS, exception_table_length, last(2))); }
@@ -609,9 +675,8 @@ deprecated! [std::uint32_t length]
 
 // Any other attribute: its bytes as they stand, as far as the input holds them.
 unknownAttribute! [std::uint32_t length]
-{ std::vector<unsigned char> bytes; unsigned char b = 0; const std::uint32_t start = m_offset; }
-    : ( options { greedy = true; } : {bytes.size() < length}? b=u1 { bytes.push_back(b); } )*
-      { ## = byteArrayNode(ATTR_UNKNOWN, bytes, since(start)); }
+{ std::vector<unsigned char> bytes; const std::uint32_t start = m_offset; }
+    : { takeBytes(length, bytes); ## = byteArrayNode(ATTR_UNKNOWN, bytes, since(start)); }
     ;
 
 // ---- Stack maps --------------------------------------------------------------------------
@@ -825,6 +890,17 @@ options {
 }
 
 {
+public:
+    // A lexer over bytes in memory. A parser over it takes the bytes from
+    // that memory itself, and asks the lexer for a token only where it needs
+    // one: to name it in an error (ClassFileLexerTokens.cpp).
+    explicit ClassFileLexer(ByteInput& input);
+    ByteInput* memoryInput() const { return m_memory; }
+    // The token nextToken() makes for the byte at `offset` of the memory
+    // input (EOF at its end), with the line and column it has there; the
+    // input is left where it was.
+    antlr::RefToken tokenAt(std::size_t offset);
+
 protected:
     // Hands out one token object per byte value, made on first use, instead
     // of allocating a token per byte of input (ClassFileLexerTokens.cpp).
@@ -832,6 +908,7 @@ protected:
 
 private:
     antlr::RefToken m_byteTokens[256];
+    ByteInput* m_memory = nullptr;
 }
 
 BYTE : '\u0000'..'\u00FF' ;

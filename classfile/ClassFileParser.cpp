@@ -1,11 +1,16 @@
 #include "ClassFileParser.hpp"
 
+#include "ClassFileLexer.hpp"
+
 #include <vector>
 
 ClassFileParser::ClassFileParser(antlr::TokenStream& lexer) : ClassFileRecognizer(lexer)
 {
     initializeASTFactory(m_ownFactory);
     setASTFactory(&m_ownFactory);
+    auto* bytes = dynamic_cast<ClassFileLexer*>(&lexer);
+    if (bytes && bytes->memoryInput())
+        readMemoryOf(*bytes);
 }
 
 const char* ClassFileParser::getTokenName(int type) const

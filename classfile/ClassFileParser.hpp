@@ -17,7 +17,8 @@
 class ClassFileParser : public ClassFileRecognizer {
 public:
     // Ready to parse: the parser starts with its own factory, initialised
-    // with every node class; setASTFactory may replace it.
+    // with every node class; setASTFactory may replace it. Over a
+    // ClassFileLexer on a ByteInput the parser reads the bytes from memory.
     explicit ClassFileParser(antlr::TokenStream& lexer);
 
     // The name of token type `type`, or nullptr for a number that names

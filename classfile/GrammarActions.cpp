@@ -1,7 +1,9 @@
 // Members of the recognizer that the grammar's actions call: resolving class
 // names through the constant pool, the package-root check, the supertype
-// loads, and the attribute-name check.
+// loads, and the attribute-name check; and the lookahead over memory.
 #include "ClassFileRecognizer.hpp"
+
+#include "ClassFileLexer.hpp"
 
 #include "ClassSourceHooks.hpp"
 #include "ParserSupport.hpp"
@@ -58,4 +60,20 @@ void ClassFileRecognizer::requireUtf8AttributeName(std::uint16_t attribute_name_
     if (attribute_name_index >= m_oCPNodeList.size() || !m_oCPNodeList[attribute_name_index]
         || m_oCPNodeList[attribute_name_index]->getType() != CONSTANT_UTF8)
         throw antlr::SemanticException("m_oCPNodeList[attribute_name_index]->getType() == CONSTANT_UTF8");
+}
+
+void ClassFileRecognizer::readMemoryOf(ClassFileLexer& lexer)
+{
+    ByteInput* input = lexer.memoryInput();
+    m_memoryLexer = &lexer;
+    m_next = input->begin() + input->offset();
+    m_end = input->end();
+}
+
+antlr::RefToken ClassFileRecognizer::LT(unsigned int i)
+{
+    if (!m_next)
+        return LLkParser::LT(i);
+    const ByteInput* input = m_memoryLexer->memoryInput();
+    return m_memoryLexer->tokenAt(static_cast<std::size_t>(m_next - input->begin()) + (i - 1));
 }

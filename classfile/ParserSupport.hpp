@@ -6,16 +6,9 @@
 #include "ValueAST.hpp"
 
 #include <antlr/RecognitionException.hpp>
-#include <antlr/Token.hpp>
 
 #include <cstdint>
 #include <string>
-
-// The byte that a BYTE token stands for.
-inline unsigned char byteOf(const antlr::RefToken& token)
-{
-    return static_cast<unsigned char>(token->getText()[0]);
-}
 
 // IEEE values from their bit patterns; a NaN of any payload becomes the
 // canonical quiet NaN.

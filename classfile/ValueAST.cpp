@@ -105,20 +105,12 @@ DoubleAST::DoubleAST(int type, const value_type& value) { setType(type); setValu
 WStringAST::WStringAST(int type, const value_type& value) { setType(type); setValue(value); }
 ByteArrayAST::ByteArrayAST(int type, const value_type& value) { setType(type); setValue(value); }
 
-// A StringAST also keeps its string as the generic node's text.
-StringAST::StringAST(int type, const value_type& value)
-{
-    antlr::CommonAST::initialize(type, value);
-    setValue(value);
-}
+StringAST::StringAST(int type, const value_type& value) { setType(type); setValue(value); }
 
 // ---- ShortAST --------------------------------------------------------------
 
-void ShortAST::setValue(const value_type& value)
-{
-    m_value = value;
-    setText(std::to_string(value));
-}
+void ShortAST::setValue(const value_type& value) { m_value = value; }
+std::string ShortAST::getText() const { return std::to_string(m_value); }
 std::size_t ShortAST::getByteLength() const { return 2; }
 const unsigned char* ShortAST::getBytes()
 {
@@ -129,11 +121,8 @@ const unsigned char* ShortAST::getBytes()
 
 // ---- IntAST ----------------------------------------------------------------
 
-void IntAST::setValue(const value_type& value)
-{
-    m_value = value;
-    setText(std::to_string(value));
-}
+void IntAST::setValue(const value_type& value) { m_value = value; }
+std::string IntAST::getText() const { return std::to_string(m_value); }
 std::size_t IntAST::getByteLength() const { return 4; }
 const unsigned char* IntAST::getBytes()
 {
@@ -144,12 +133,12 @@ const unsigned char* IntAST::getBytes()
 
 // ---- FloatAST --------------------------------------------------------------
 
-void FloatAST::setValue(const value_type& value)
+void FloatAST::setValue(const value_type& value) { m_value = value; }
+std::string FloatAST::getText() const
 {
-    m_value = value;
     char text[64];
-    std::snprintf(text, sizeof text, "%e", static_cast<double>(value));
-    setText(text);
+    std::snprintf(text, sizeof text, "%e", static_cast<double>(m_value));
+    return text;
 }
 std::size_t FloatAST::getByteLength() const { return 4; }
 const unsigned char* FloatAST::getBytes()
@@ -164,11 +153,8 @@ const unsigned char* FloatAST::getBytes()
 
 // ---- LongAST ---------------------------------------------------------------
 
-void LongAST::setValue(const value_type& value)
-{
-    m_value = value;
-    setText(std::to_string(value) + "l");
-}
+void LongAST::setValue(const value_type& value) { m_value = value; }
+std::string LongAST::getText() const { return std::to_string(m_value) + "l"; }
 std::size_t LongAST::getByteLength() const { return 8; }
 const unsigned char* LongAST::getBytes()
 {
@@ -179,12 +165,12 @@ const unsigned char* LongAST::getBytes()
 
 // ---- DoubleAST -------------------------------------------------------------
 
-void DoubleAST::setValue(const value_type& value)
+void DoubleAST::setValue(const value_type& value) { m_value = value; }
+std::string DoubleAST::getText() const
 {
-    m_value = value;
     char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    setText(text);
+    std::snprintf(text, sizeof text, "%g", m_value);
+    return text;
 }
 std::size_t DoubleAST::getByteLength() const { return 8; }
 const unsigned char* DoubleAST::getBytes()
@@ -222,17 +208,17 @@ std::string WStringAST::getText() const { return utf16ToUtf8(m_value); }
 
 // ---- ByteArrayAST ----------------------------------------------------------
 
-void ByteArrayAST::setValue(const value_type& value)
+void ByteArrayAST::setValue(const value_type& value) { m_value = value; }
+std::string ByteArrayAST::getText() const
 {
-    m_value = value;
     static const char hex[] = "0123456789ABCDEF";
-    std::string text = "[Value Size:" + std::to_string(value.size()) + "]";
-    text.reserve(text.size() + 2 * value.size());
-    for (unsigned char byte : value) {
+    std::string text = "[Value Size:" + std::to_string(m_value.size()) + "]";
+    text.reserve(text.size() + 2 * m_value.size());
+    for (unsigned char byte : m_value) {
         text += hex[byte >> 4];
         text += hex[byte & 0x0F];
     }
-    setText(text);
+    return text;
 }
 std::size_t ByteArrayAST::getByteLength() const { return m_value.size(); }
 const unsigned char* ByteArrayAST::getBytes()

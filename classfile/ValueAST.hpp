@@ -1,9 +1,9 @@
 // Syntax-tree nodes that carry a typed value read from a class file.
 //
 // Every node of a parsed class is one of the eight concrete classes below.
-// Each keeps its value inline, renders it as the node's text, and gives it
-// back in class-file form (big-endian) through getBytes()/getByteLength(),
-// which the class-file writer uses.
+// Each keeps its value inline, renders it as the node's text when the text
+// is asked for (getText), and gives it back in class-file form (big-endian)
+// through getBytes()/getByteLength(), which the class-file writer uses.
 #ifndef QUILLON_CLASSFILE_VALUEAST_HPP
 #define QUILLON_CLASSFILE_VALUEAST_HPP
 
@@ -80,7 +80,8 @@ private:
 // What the eight concrete classes share: the value and its accessor, the
 // factory's creator, and copy initialisation from a node of the same class.
 // Each class adds a constructor from (type, value) as the parser uses it, a
-// default constructor for the factory, and setValue, which renders the text.
+// default constructor for the factory, setValue, and getText, which renders
+// the value.
 template <class Node, class T>
 class TypedValueAST : public ValueAST {
 public:
@@ -113,6 +114,8 @@ public:
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isShort() const override { return true; }
+    // The value as text, made when asked for: the node keeps no text.
+    std::string getText() const override;
 };
 
 class IntAST : public TypedValueAST<IntAST, std::int32_t> {
@@ -124,6 +127,8 @@ public:
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isInt() const override { return true; }
+    // The value as text, made when asked for: the node keeps no text.
+    std::string getText() const override;
 };
 
 class FloatAST : public TypedValueAST<FloatAST, float> {
@@ -135,6 +140,8 @@ public:
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isFloat() const override { return true; }
+    // The value as text, made when asked for: the node keeps no text.
+    std::string getText() const override;
 };
 
 class LongAST : public TypedValueAST<LongAST, std::int64_t> {
@@ -146,6 +153,8 @@ public:
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isLong() const override { return true; }
+    // The value as text, made when asked for: the node keeps no text.
+    std::string getText() const override;
 };
 
 class DoubleAST : public TypedValueAST<DoubleAST, double> {
@@ -157,6 +166,8 @@ public:
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isDouble() const override { return true; }
+    // The value as text, made when asked for: the node keeps no text.
+    std::string getText() const override;
 };
 
 class StringAST : public TypedValueAST<StringAST, std::string> {
@@ -194,6 +205,8 @@ public:
     const unsigned char* getBytes() override;
     std::size_t getByteLength() const override;
     bool isByteArray() const override { return true; }
+    // The value as text, made when asked for: the node keeps no text.
+    std::string getText() const override;
 };
 
 #endif

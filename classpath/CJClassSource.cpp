@@ -190,7 +190,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
     ParseResult result;
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
-        result = parse(*input, "", key);
+        result = parse("", key);
     }
     if (result.tree && isOpenedFolder(m_strFoundRoot) && result.declaredName != key) {
         // An opened folder is its classes' package root, as the file's own
@@ -217,9 +217,9 @@ RefAST CJClassSource::parseClassFile(const std::string& path)
         reportLoadProblem(tooLargeFileMessage());
         return nullAST;
     }
-    antlr::CharBuffer input(readFrom(std::move(bytes)));
+    readFrom(std::move(bytes));
     LoadInProgress underWay;
-    const ParseResult result = parse(input, path);
+    const ParseResult result = parse(path);
     if (result.tree) {
         addToClassPath(result.packageRoot);
         m_strClassName = result.declaredName;
@@ -233,10 +233,11 @@ std::string CJClassSource::className() const
     return m_strClassName;
 }
 
-CJClassSource::ParseResult CJClassSource::parse(antlr::InputBuffer& input, const std::string& path,
-                                                const std::string& name)
+CJClassSource::ParseResult CJClassSource::parse(const std::string& path, const std::string& name)
 {
     ScopedLoaderHooks hooks;
+    static const unsigned char kNone = 0;
+    ByteInput input(m_pBytes ? m_pBytes->data() : &kNone, m_pBytes ? m_pBytes->size() : 0);
     ClassFileLexer lexer(input);
     ClassFileParser parser(lexer);
     setNodeVocabulary(parser.getTokenNames());

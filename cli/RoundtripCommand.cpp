@@ -38,7 +38,7 @@ bool readClassBytes(const std::string& file, const std::string& dottedName, std:
 // hooks only around their own loads, so this parse loads no supertypes.
 std::string roundTrip(const std::vector<unsigned char>& bytes)
 {
-    std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+    ByteInput in(bytes.data(), bytes.size());
     ClassFileLexer lexer(in);
     ClassFileParser parser(lexer);
     setNodeVocabulary(parser.getTokenNames());

@@ -14,6 +14,12 @@
 #
 # The benchmarks measure /usr/share/java/guava.jar (Debian package
 # libguava-java) and skip their cases when it is absent.
+#
+# Peers: when the JDK 25 (/usr/lib/jvm/temurin-25-jdk-amd64) is present, the
+# script installs ASM (Debian libasm-java) and runs the peers' harnesses
+# (shared/peers/run-peers.sh beside the project, or $PEERS_DIR/run-peers.sh) on the same jar
+# in the same run; their lines go to build-bench/bench-results.txt after
+# Quillon's own figures. PEERS=0 skips them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +30,24 @@ summary=$build/bench-results.txt
 repetitions=${BENCH_REPETITIONS:-5}
 
 scripts/install-deps.sh
+
+# The peers sit in ../shared/peers beside the project (two levels up from a
+# worktree under wt/).
+peers_dir=${PEERS_DIR:-}
+if [ -z "$peers_dir" ]; then
+  for candidate in ../shared/peers ../../shared/peers; do
+    if [ -x "$candidate/run-peers.sh" ]; then peers_dir=$(cd "$candidate" && pwd); break; fi
+  done
+fi
+jdk25=/usr/lib/jvm/temurin-25-jdk-amd64
+run_peers=0
+if [ "${PEERS:-1}" != 0 ] && [ -x "$jdk25/bin/java" ] && [ -n "$peers_dir" ]; then
+  run_peers=1
+  if ! dpkg -s libasm-java >/dev/null 2>&1; then
+    sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get install -y libasm-java >/dev/null || echo "libasm-java could not be installed: ASM skipped"
+  fi
+fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_BENCH=ON -DQUILLON_BUILD_TESTS=OFF >/dev/null
 targets=(parse_benchmark class_sources_benchmark class_list_filter_benchmark quillon-cli)
@@ -71,10 +95,18 @@ if [ -f "$jar" ]; then
   /usr/bin/time -v "$build/cli/quillon-cli" check "$jar" >"$results/check.out" 2>"$results/check.time" || status=$?
   {
     echo "exit status $status; $(tail -n1 "$results/check.out")"
-    grep -E 'Maximum resident set size|Elapsed \(wall clock\)' "$results/check.time" | sed 's/^\s*//'
+    grep -E 'Maximum resident set size|Elapsed \(wall clock\)|User time|System time' "$results/check.time" | sed 's/^\s*//'
   } | tee -a "$summary"
 else
   echo "skipped: $jar is absent" | tee -a "$summary"
+fi
+
+echo | tee -a "$summary"
+echo "== peers on $jar ($peers_dir/run-peers.sh)" | tee -a "$summary"
+if [ "$run_peers" = 1 ] && [ -f "$jar" ]; then
+  "$peers_dir/run-peers.sh" "$jar" 2>&1 | tee -a "$summary"
+else
+  echo "skipped: no JDK 25 at $jdk25, no shared/peers/run-peers.sh, PEERS=0 or no $jar" | tee -a "$summary"
 fi
 
 echo

@@ -1,5 +1,6 @@
 // The byte lexer and the parser frame: the start rule, magic number,
 // version, the end of input, and the failure kinds and texts.
+#include "ByteInput.hpp"
 #include "ClassFileBuilder.hpp"
 #include "ClassFileLexer.hpp"
 #include "ClassFileTokenTypes.hpp"
@@ -104,6 +105,81 @@ TEST(ParserFrame, SemanticFailureTextIsTheCheckAlone)
 {
     ParseOutcome r = parseBytes({0xCA, 0xFE, 0xBA, 0xBF});
     EXPECT_EQ(r.message, "ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe");
+}
+
+} // namespace
+
+namespace {
+
+// A parser over bytes in memory takes them where they lie; one over a
+// stream takes the lexer's tokens. Both must read the same class the same
+// way, failures included: the same text, at the same line and column (a tab
+// moves the column to its next stop), and the same stopping offset.
+TEST(ParserFrame, MemoryAndStreamInputsParseAlike)
+{
+    ClassFileBuilder b;
+    b.utf8("a\tb\t\tc");
+    b.thisClass("C");
+    b.addMethod(0x0001, "m", "()V", {b.attribute("Code", Bytes().u2(1).u2(1).u4(3).u1(0x09).u1(0x09).u1(0xB1).u2(0).u2(0))});
+    b.addAttribute(b.attribute("Whatever", Bytes().u1(9).u1(9)));
+    const ByteVector whole = b.build();
+
+    ByteVector badTagAfterTabs = whole;
+    badTagAfterTabs.insert(badTagAfterTabs.begin() + 10, {1, 0, 2, '\t', '\t'}); // a Utf8 entry of two tabs
+    badTagAfterTabs[9] += 1;                                                    // the pool counts it
+    badTagAfterTabs[15] = 0x0A;                                                 // the next entry's tag
+
+    struct Case {
+        const char* what;
+        ByteVector bytes;
+    };
+    const Case cases[] = {
+        {"whole class", whole},
+        {"empty", {}},
+        {"cut inside a string", ByteVector(whole.begin(), whole.begin() + 14)},
+        {"cut inside the code", ByteVector(whole.begin(), whole.end() - 20)},
+        {"cut inside an attribute of another name", ByteVector(whole.begin(), whole.end() - 1)},
+        {"byte after the class", [&] { ByteVector v = whole; v.push_back('\t'); return v; }()},
+        {"unknown tag after tabs", badTagAfterTabs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseOutcome memory = parseBytes(c.bytes);
+        const ParseOutcome stream = parseBytesThroughStream(c.bytes);
+        EXPECT_EQ(memory.error, stream.error);
+        EXPECT_EQ(memory.errorKind, stream.errorKind);
+        EXPECT_EQ(memory.byteOffset, stream.byteOffset);
+        EXPECT_EQ(memory.ok() ? dumpTree(memory.tree) : "", stream.ok() ? dumpTree(stream.tree) : "");
+    }
+    EXPECT_TRUE(parseBytes(whole).ok());
+    // Tag 0x0A reads a Methodref over "\0\x06a\t"; the tag 'b' then fails
+    // on the tab after it, at offset 21: nine bytes, a tab (the pool count
+    // is 9) to column 17, three bytes, two tabs to 33, four bytes, a tab to
+    // 41, the 'b'.
+    EXPECT_EQ(parseBytes(badTagAfterTabs).error, "line 1:42: unexpected token: \t");
+}
+
+TEST(ByteInput, ReadsWhereTheBytesLieAndStopsAtTheirEnd)
+{
+    const unsigned char bytes[] = {0xCA, 0xFE};
+    ByteInput input(bytes, sizeof bytes);
+    EXPECT_EQ(input.LA(1), 0xCA);
+    EXPECT_EQ(input.LA(2), 0xFE);
+    EXPECT_EQ(input.LA(3), EOF);
+    input.consume();
+    input.consume();
+    input.consume(); // past the end: stays there
+    EXPECT_EQ(input.offset(), 2u);
+    EXPECT_EQ(input.LA(1), EOF);
+    input.seek(99);
+    EXPECT_EQ(input.offset(), 2u);
+
+    ByteInput empty(bytes, 0);
+    EXPECT_EQ(empty.LA(1), EOF);
+    EXPECT_EQ(empty.getChar(), EOF);
+    ClassFileLexer lexer(empty);
+    EXPECT_EQ(lexer.nextToken()->getType(), antlr::Token::EOF_TYPE);
+    EXPECT_EQ(lexer.tokenAt(0)->getType(), antlr::Token::EOF_TYPE);
 }
 
 } // namespace

@@ -37,12 +37,8 @@ std::string kindOf(const antlr::ANTLRException& e)
     return "ANTLRException";
 }
 
-} // namespace
-
-ParseOutcome parseBytes(const ByteVector& bytes, const std::string& path)
+ParseOutcome parseWith(ClassFileLexer& lexer, const std::string& path)
 {
-    std::istringstream input(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-    ClassFileLexer lexer(input);
     InspectableParser parser(lexer);
     setNodeVocabulary(parser.getTokenNames());
 
@@ -61,6 +57,22 @@ ParseOutcome parseBytes(const ByteVector& bytes, const std::string& path)
     outcome.constantPool = parser.constantPoolNodes();
     outcome.nodeCount = parser.nodeCount();
     return outcome;
+}
+
+} // namespace
+
+ParseOutcome parseBytes(const ByteVector& bytes, const std::string& path)
+{
+    ByteInput input(bytes.data(), bytes.size());
+    ClassFileLexer lexer(input);
+    return parseWith(lexer, path);
+}
+
+ParseOutcome parseBytesThroughStream(const ByteVector& bytes, const std::string& path)
+{
+    std::istringstream input(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+    ClassFileLexer lexer(input);
+    return parseWith(lexer, path);
 }
 
 void installParserVocabulary()

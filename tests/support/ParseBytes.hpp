@@ -23,7 +23,11 @@ struct ParseOutcome {
     bool ok() const { return errorKind.empty(); }
 };
 
+// Parses as the class sources do: the lexer on the bytes in memory.
 ParseOutcome parseBytes(const ByteVector& bytes, const std::string& path = "");
+// The same through an input stream, the run-time's token buffer serving the
+// parser's lookahead.
+ParseOutcome parseBytesThroughStream(const ByteVector& bytes, const std::string& path = "");
 
 // Installs the parser's vocabulary for node type names, as the loader does
 // before a parse; for tests that build trees by hand.
