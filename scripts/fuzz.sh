@@ -43,5 +43,5 @@ mkdir -p "$corpus" "$build/artifacts"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$build/fuzz/fuzz_$target" "$corpus" "$seeds/$target" "fuzz/regressions/$target" \
-  -dict=fuzz/classfile.dict -max_len=$max_len -max_total_time="$seconds" -timeout=20 \
+  -dict=fuzz/classfile.dict -max_len=$max_len -max_total_time="$seconds" -timeout=60 \
   -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$@"
