@@ -1,21 +1,42 @@
 #include "CMainFrame.hpp"
 
 #include "AppResources.hpp"
+#include "ByteRangeLookup.hpp"
+#include "CHexPane.hpp"
+#include "CClassListPane.hpp"
 #include "CJClassList.hpp"
 #include "COpcodeTree.hpp"
+#include "HexLayout.hpp"
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMimeData>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 
 namespace {
 const QString kIdlePrompt = QStringLiteral("Ready");
+// Where the hex pane's layout is kept between runs, beside the recent-file list.
+const QString kBytesVisibleKey = QStringLiteral("Bytes/Visible");
+const QString kBytesSplitKey = QStringLiteral("Bytes/Split");
+
+ByteRange itemRange(const QTreeWidgetItem* item)
+{
+    const QPoint range = item ? item->data(0, COpcodeTree::kByteRangeRole).toPoint() : QPoint();
+    if (range.x() < 0 || range.y() < range.x())
+        return {};
+    return {static_cast<std::uint32_t>(range.x()), static_cast<std::uint32_t>(range.y())};
 }
+} // namespace
+
+const char* const CMainFrame::kMeaningsSetting = "View/Meanings";
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
@@ -26,6 +47,39 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     OnCreate();
     OnCreateClient();
     resize(1024, 700);
+    // A file or folder dropped anywhere on the window opens as File > Open
+    // would open it (the panes take no drops of their own).
+    setAcceptDrops(true);
+}
+
+namespace {
+
+// The first local file of a drag, or "".
+QString droppedPath(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return QString();
+}
+
+} // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedPath(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit fileDropped(path);
 }
 
 QAction* CMainFrame::addCommand(const QString& text, const QString& prompt)
@@ -41,6 +95,9 @@ void CMainFrame::createMenus()
     m_fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     m_fileOpen->setToolTip(QStringLiteral("Open"));
     m_fileOpen->setIcon(openIcon());
+    m_fileOpenFolder = addCommand(QStringLiteral("Open &Folder..."),
+                                  QStringLiteral("Open a folder of class files, such as a build's output"));
+    m_fileOpenFolder->setToolTip(QStringLiteral("Open Folder"));
     m_appExit = addCommand(QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents"));
     m_appExit->setToolTip(QStringLiteral("Exit"));
     connect(m_appExit, &QAction::triggered, this, &QWidget::close);
@@ -55,6 +112,19 @@ void CMainFrame::createMenus()
     }
     m_windowSplit = addCommand(QStringLiteral("S&plit"), QStringLiteral("Split the active window into panes"));
     m_windowSplit->setToolTip(QStringLiteral("Split"));
+    m_viewBytes = addCommand(QStringLiteral("&Bytes"), QStringLiteral("Show or hide the bytes of the class"));
+    m_viewBytes->setToolTip(QStringLiteral("Toggle Bytes"));
+    m_viewBytes->setCheckable(true);
+    m_viewBytes->setChecked(true);
+    m_viewMeanings = addCommand(QStringLiteral("&Meanings"),
+                                QStringLiteral("Show or hide what each item of the class tree means"));
+    m_viewMeanings->setCheckable(true);
+    m_viewFilter = addCommand(QStringLiteral("Class &Filter"), QStringLiteral("Show or hide the class list's filter box"));
+    m_viewFilter->setCheckable(true);
+    m_viewFilter->setChecked(true);
+    m_findClass = addCommand(QStringLiteral("Find Class"), QStringLiteral("Type to narrow the class list"));
+    m_findClass->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(m_findClass);
 
     m_appAbout = addCommand(QStringLiteral("&About Quillon..."),
                             QStringLiteral("Display program information, version number and copyright"));
@@ -63,12 +133,17 @@ void CMainFrame::createMenus()
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(m_fileOpen);
+    file->addAction(m_fileOpenFolder);
     file->addSeparator();
     file->addAction(m_appExit);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(m_viewToolBar);
     view->addAction(m_viewStatusBar);
     view->addAction(m_windowSplit);
+    view->addSeparator();
+    view->addAction(m_viewBytes);
+    view->addAction(m_viewMeanings);
+    view->addAction(m_viewFilter);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(m_appAbout);
 }
@@ -98,9 +173,9 @@ void CMainFrame::createAccelerators()
     nextPane->setShortcut(QKeySequence(Qt::Key_F6));
     auto* previousPane = addCommand(QString(), QStringLiteral("Switch back to the previous window pane"));
     previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
-    // With two panes, the next and the previous pane are the same one.
-    connect(nextPane, &QAction::triggered, this, &CMainFrame::activateNextPane);
-    connect(previousPane, &QAction::triggered, this, &CMainFrame::activateNextPane);
+    // The panes in order: the class list, the tree, the hex pane when shown.
+    connect(nextPane, &QAction::triggered, this, [this] { activatePane(1); });
+    connect(previousPane, &QAction::triggered, this, [this] { activatePane(-1); });
     addAction(nextPane);
     addAction(previousPane);
 }
@@ -125,9 +200,18 @@ void CMainFrame::OnCreate()
     // goes away.
     connect(m_wndStatusBar, &QStatusBar::messageChanged, this, [this](const QString& message) {
         if (message.isEmpty())
-            m_wndStatusBar->showMessage(kIdlePrompt);
+            m_wndStatusBar->showMessage(m_strIdleMessage);
     });
-    m_wndStatusBar->showMessage(kIdlePrompt);
+    setIdleMessage(kIdlePrompt);
+    // Counts the lines a filter shows: a pane of its own, so that command
+    // prompts in the message pane do not hide it.
+    m_filterCount = new QLabel(m_wndStatusBar);
+    m_filterCount->setObjectName(QStringLiteral("FilterCount"));
+    m_filterCount->hide();
+    m_wndStatusBar->addPermanentWidget(m_filterCount);
+    m_wndByteStatus = new QLabel(m_wndStatusBar);
+    m_wndByteStatus->setObjectName(QStringLiteral("ByteStatus"));
+    m_wndStatusBar->addPermanentWidget(m_wndByteStatus);
     // The key-state indicators. Qt offers no portable way to read the lock
     // keys, so the panes show their names and are not greyed by key state.
     for (const char* name : {"CAP", "NUM", "SCRL"}) {
@@ -146,8 +230,18 @@ void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new QSplitter(Qt::Horizontal, this);
     m_wndSplitter->setObjectName(QStringLiteral("Splitter"));
-    m_wndSplitter->addWidget(new CJClassList(m_wndSplitter));
-    m_wndSplitter->addWidget(new COpcodeTree(m_wndSplitter));
+    auto* pane = new CClassListPane(m_wndSplitter);
+    m_wndSplitter->addWidget(pane);
+    // The right-hand side: the tree above the hex pane.
+    m_wndRightSplitter = new QSplitter(Qt::Vertical, m_wndSplitter);
+    m_wndRightSplitter->setObjectName(QStringLiteral("RightSplitter"));
+    auto* tree = new COpcodeTree(m_wndRightSplitter);
+    m_wndHexPane = new CHexPane(m_wndRightSplitter);
+    m_wndRightSplitter->addWidget(tree);
+    m_wndRightSplitter->addWidget(m_wndHexPane);
+    m_wndRightSplitter->setStretchFactor(0, 2);
+    m_wndRightSplitter->setStretchFactor(1, 1);
+    m_wndSplitter->addWidget(m_wndRightSplitter);
     m_wndSplitter->setChildrenCollapsible(true); // the left pane's minimum is 0
     // The class list keeps its width when the window grows or shrinks; the
     // tree takes the rest.
@@ -156,28 +250,137 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter->setSizes({kClassListWidth, width()});
     setCentralWidget(m_wndSplitter);
 
+    const bool meanings = QSettings().value(QString::fromLatin1(kMeaningsSetting), true).toBool();
+    m_viewMeanings->setChecked(meanings);
+    tree->setMeaningsShown(meanings);
+    connect(m_viewMeanings, &QAction::toggled, this, [tree](bool shown) {
+        tree->setMeaningsShown(shown);
+        QSettings().setValue(QString::fromLatin1(kMeaningsSetting), shown);
+    });
+
+    connect(pane, &CClassListPane::filterStatusChanged, this, [this](const QString& text) {
+        m_filterCount->setText(text);
+        m_filterCount->setVisible(!text.isEmpty());
+    });
+    connect(m_findClass, &QAction::triggered, pane, [this, pane] {
+        m_viewFilter->setChecked(true);
+        pane->focusFilter();
+    });
+    connect(m_viewFilter, &QAction::toggled, pane, &CClassListPane::setFilterVisible);
+
     // View > Split: puts the split bar back where it started.
     connect(m_windowSplit, &QAction::triggered, this, [this] {
         const int total = m_wndSplitter->sizes().value(0) + m_wndSplitter->sizes().value(1);
         m_wndSplitter->setSizes({kClassListWidth, total - kClassListWidth});
     });
+
+    connect(tree, &QTreeWidget::currentItemChanged, this, &CMainFrame::highlightItemBytes);
+    connect(m_wndHexPane, &CHexPane::cursorMoved, this, &CMainFrame::selectItemAtByte);
+    connect(m_wndHexPane, &CHexPane::cursorMoved, this, &CMainFrame::updateByteStatus);
+    connect(m_wndHexPane, &CHexPane::highlightChanged, this, &CMainFrame::updateByteStatus);
+    restoreBytesLayout();
+    connect(m_viewBytes, &QAction::toggled, this, [this](bool visible) {
+        m_wndHexPane->setVisible(visible);
+        saveBytesLayout();
+    });
+    connect(m_wndRightSplitter, &QSplitter::splitterMoved, this, &CMainFrame::saveBytesLayout);
+}
+
+void CMainFrame::restoreBytesLayout()
+{
+    const QSettings settings;
+    m_wndRightSplitter->restoreState(settings.value(kBytesSplitKey).toByteArray());
+    const bool visible = settings.value(kBytesVisibleKey, true).toBool();
+    m_viewBytes->setChecked(visible);
+    m_wndHexPane->setVisible(visible);
+}
+
+void CMainFrame::saveBytesLayout() const
+{
+    QSettings settings;
+    settings.setValue(kBytesVisibleKey, m_viewBytes->isChecked());
+    settings.setValue(kBytesSplitKey, m_wndRightSplitter->saveState());
+}
+
+void CMainFrame::setIdleMessage(const QString& message)
+{
+    m_strIdleMessage = message;
+    m_wndStatusBar->showMessage(message);
+}
+
+void CMainFrame::showClassBytes(ClassBytes bytes)
+{
+    setIdleMessage(kIdlePrompt);
+    m_wndHexPane->setBytes(std::move(bytes));
+    highlightItemBytes(opcodeTree()->currentItem());
+    updateByteStatus();
+}
+
+void CMainFrame::showParseFailure(ClassBytes bytes, std::size_t stopOffset, const std::string& message)
+{
+    m_wndHexPane->setBytes(std::move(bytes));
+    m_wndHexPane->setMark(stopOffset);
+    m_wndHexPane->setCursorOffset(stopOffset);
+    setIdleMessage(QString::fromStdString(message));
+    updateByteStatus();
+}
+
+void CMainFrame::highlightItemBytes(QTreeWidgetItem* item)
+{
+    m_wndHexPane->setHighlight(itemRange(item));
+}
+
+void CMainFrame::selectItemAtByte(std::size_t offset)
+{
+    COpcodeTree* tree = opcodeTree();
+    if (tree->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* item = deepestItemHolding(
+        tree->topLevelItem(0), static_cast<std::uint32_t>(offset),
+        [](QTreeWidgetItem* parent) { return static_cast<std::size_t>(parent->childCount()); },
+        [](QTreeWidgetItem* parent, std::size_t i) { return parent->child(static_cast<int>(i)); }, itemRange);
+    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    tree->setCurrentItem(item);
+    tree->scrollToItem(item);
+}
+
+void CMainFrame::updateByteStatus()
+{
+    if (m_wndHexPane->byteCount() == 0) {
+        m_wndByteStatus->clear();
+        return;
+    }
+    m_wndByteStatus->setText(QString::fromStdString(
+        HexLayout::byteStatusText(m_wndHexPane->cursorOffset(), m_wndHexPane->highlight().size())));
+}
+
+CClassListPane* CMainFrame::classListPane() const
+{
+    return static_cast<CClassListPane*>(m_wndSplitter->widget(0));
 }
 
 CJClassList* CMainFrame::classList() const
 {
-    return static_cast<CJClassList*>(m_wndSplitter->widget(0));
+    return classListPane()->classList();
 }
 
 COpcodeTree* CMainFrame::opcodeTree() const
 {
-    return static_cast<COpcodeTree*>(m_wndSplitter->widget(1));
+    return static_cast<COpcodeTree*>(m_wndRightSplitter->widget(0));
 }
 
-void CMainFrame::activateNextPane()
+void CMainFrame::activatePane(int step)
 {
-    QWidget* list = classList();
-    if (list->hasFocus())
-        opcodeTree()->setFocus(Qt::OtherFocusReason);
-    else
-        list->setFocus(Qt::OtherFocusReason);
+    QList<QWidget*> panes{classList(), opcodeTree()};
+    if (m_wndHexPane->isVisible())
+        panes.append(m_wndHexPane);
+    int current = -1;
+    for (int i = 0; i < panes.size(); ++i) {
+        if (panes[i]->hasFocus())
+            current = i;
+    }
+    // When no pane has the focus, both keys go to the class list.
+    const int next = current < 0 ? 0 : (current + step + static_cast<int>(panes.size())) % static_cast<int>(panes.size());
+    panes[next]->setFocus(Qt::OtherFocusReason);
 }

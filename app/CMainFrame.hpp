@@ -1,19 +1,34 @@
 // The main window: menu, accelerators, toolbar, status bar, and a splitter
 // with the class list on the left (350 pixels at start) and the class
-// structure tree on the right. Commands are exposed as actions; the
-// application object connects the ones it handles.
+// structure tree on the right, above the hex pane of the class's bytes
+// (View > Bytes). Commands are exposed as actions; the application object
+// connects the ones it handles.
+//
+// The tree and the hex pane follow each other: the selected item's bytes are
+// highlighted, and the byte under the hex cursor selects the deepest item
+// that holds it.
 #ifndef QUILLON_APP_CMAINFRAME_HPP
 #define QUILLON_APP_CMAINFRAME_HPP
 
+#include "ClassCache.hpp"
+
 #include <QMainWindow>
 
+#include <cstddef>
+#include <string>
+
+class CHexPane;
+class CClassListPane;
 class CJClassList;
 class COpcodeTree;
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QSplitter;
 class QStatusBar;
 class QToolBar;
+class QTreeWidgetItem;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -28,14 +43,48 @@ public:
     // The splitter's panes: row 0, column 0 and column 1.
     CJClassList* classList() const;
     COpcodeTree* opcodeTree() const;
+    // Below the tree, in the right-hand splitter.
+    CHexPane* hexPane() const { return m_wndHexPane; }
+    QSplitter* rightSplitter() const { return m_wndRightSplitter; }
+    QAction* viewBytesAction() const { return m_viewBytes; }
+    // The status bar's pane for the hex cursor's offset and the highlight's length.
+    QLabel* byteStatus() const { return m_wndByteStatus; }
+
+    // Shows the bytes of the class in the tree (null: none).
+    void showClassBytes(ClassBytes bytes);
+    // Shows the bytes of a class that failed to parse, marks `stopOffset`,
+    // where the parse stopped, and puts `message` in the status bar in place
+    // of "Ready" until other bytes are shown.
+    void showParseFailure(ClassBytes bytes, std::size_t stopOffset, const std::string& message);
+    // The left pane: the class list with its filter box.
+    CClassListPane* classListPane() const;
 
     QAction* fileOpenAction() const { return m_fileOpen; }
     QAction* fileNewAction() const { return m_fileNew; }
     QAction* appAboutAction() const { return m_appAbout; }
     QAction* appExitAction() const { return m_appExit; }
+    // View > Meanings: the class tree's column of meanings, on unless the
+    // user turned it off (remembered in the settings under kMeaningsSetting).
+    QAction* viewMeaningsAction() const { return m_viewMeanings; }
+    static const char* const kMeaningsSetting;
+    QAction* fileOpenFolderAction() const { return m_fileOpenFolder; }
+    QAction* findClassAction() const { return m_findClass; }
+    QAction* viewFilterAction() const { return m_viewFilter; }
 
-    // The indicator panes after the message pane, in order: CAP, NUM, SCRL.
+    // The status bar pane that counts the lines a filter shows; hidden
+    // while the list is not filtered.
+    QLabel* filterCountPane() const { return m_filterCount; }
+
+    // The key-state indicator panes, last in the status bar: CAP, NUM, SCRL.
     QList<QLabel*> indicators() const { return m_indicators; }
+
+signals:
+    // A local file or folder was dropped on the window.
+    void fileDropped(const QString& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OnCreate();
@@ -43,12 +92,24 @@ private:
     void createMenus();
     void createAccelerators();
     QAction* addCommand(const QString& text, const QString& prompt);
-    void activateNextPane();
+    // Moves the focus `step` panes on (1 next, -1 previous), round the end.
+    void activatePane(int step);
+    void restoreBytesLayout();
+    void saveBytesLayout() const;
+    void setIdleMessage(const QString& message);
+    void highlightItemBytes(QTreeWidgetItem* item);
+    void selectItemAtByte(std::size_t offset);
+    void updateByteStatus();
 
     QSplitter* m_wndSplitter = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     QList<QLabel*> m_indicators;
+    QLabel* m_wndByteStatus = nullptr;
+    QSplitter* m_wndRightSplitter = nullptr;
+    CHexPane* m_wndHexPane = nullptr;
+    QString m_strIdleMessage;
+    QLabel* m_filterCount = nullptr;
 
     QAction* m_fileOpen = nullptr;
     QAction* m_fileNew = nullptr;
@@ -57,6 +118,11 @@ private:
     QAction* m_viewToolBar = nullptr;
     QAction* m_viewStatusBar = nullptr;
     QAction* m_windowSplit = nullptr;
+    QAction* m_viewBytes = nullptr;
+    QAction* m_viewMeanings = nullptr;
+    QAction* m_fileOpenFolder = nullptr;
+    QAction* m_findClass = nullptr;
+    QAction* m_viewFilter = nullptr;
 };
 
 #endif

@@ -3,7 +3,9 @@
 //
 // One parser serves one parse: construct it over a ClassFileLexer, call
 // classFile(path) inside a handler for antlr::ANTLRException, then read
-// getAST(), getClassName() and getPackageRoot().
+// getAST(), getClassName() and getPackageRoot(). byteOffset() tells how many
+// bytes the parse consumed, which after a failure is where it stopped; every
+// node's byteRange() tells which bytes of the class file it stands for.
 #ifndef QUILLON_CLASSFILE_CLASSFILEPARSER_HPP
 #define QUILLON_CLASSFILE_CLASSFILEPARSER_HPP
 

@@ -76,9 +76,11 @@ private:
     };
 
     // Parses what `input` delivers; `path` is the file path for a loose class
-    // file and "" for a class found by name. A failure is reported on
-    // std::cerr and returned with the null tree.
-    ParseResult parse(antlr::InputBuffer& input, const std::string& path);
+    // file and "" for a class found by `name` (internal form). A failure is
+    // reported on std::cerr, kept with the bytes and where the parse stopped
+    // as the last failed parse (lastFailedParse), and returned with the null
+    // tree.
+    ParseResult parse(antlr::InputBuffer& input, const std::string& path, const std::string& name = "");
 
     // Reads `bytes` into memory as the source's input and returns a stream
     // over them.
@@ -93,6 +95,7 @@ private:
     // Set when the last lookup found the class but left it unread because
     // the loads under way had used up the bytes they may hold.
     bool m_bRefusedForBudget = false;
+    std::string m_strFoundRoot; // the class path root findClass last found a class in
 };
 
 #endif

@@ -3,6 +3,8 @@
 #include "ArchiveIndex.hpp"
 #include "ClassCache.hpp"
 #include "ClassLoading.hpp"
+#include "FailedParse.hpp"
+#include "FolderListing.hpp"
 #include "Text.hpp"
 
 #include <set>
@@ -30,8 +32,10 @@ void resetClassSources()
 {
     roots().clear();
     clearClassCache();
+    clearFailedParse();
     clearArchiveIndexes();
     forgetLoadFailures();
+    clearOpenedFolders();
 }
 
 std::vector<std::string> classPathRoots()
@@ -51,5 +55,5 @@ std::optional<std::string> nextClassPathRoot(const std::optional<std::string>& p
 
 bool isArchivePath(const std::string& path)
 {
-    return endsWith(path, ".zip") || endsWith(path, ".jar");
+    return endsWith(path, ".zip") || endsWith(path, ".jar") || endsWith(path, ".jmod") || endsWith(path, ".war");
 }

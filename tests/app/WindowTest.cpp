@@ -3,6 +3,7 @@
 // the command line, and what a broken class does.
 #include "AppResources.hpp"
 #include "CAboutDlg.hpp"
+#include "CHexPane.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"
@@ -11,6 +12,7 @@
 #include "ClassCache.hpp"
 #include "ArchiveReader.hpp"
 #include "ClassPath.hpp"
+#include "ClassMeanings.hpp"
 #include "ClassTreeProjection.hpp"
 #include "InMemoryClassTree.hpp"
 #include "LabelEscaping.hpp"
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -116,6 +119,7 @@ protected:
     {
         installUserPrompts(m_previousPrompts);
         resetClassSources();
+        QSettings().clear(); // the next window starts from the defaults
     }
 
     CMainFrame& frame() { return *m_app.mainFrame(); }
@@ -144,8 +148,8 @@ protected:
 
     std::string selectedName()
     {
-        const QList<QListWidgetItem*> selected = list().selectedItems();
-        return selected.isEmpty() ? std::string() : list().itemName(list().row(selected.first()));
+        const QModelIndexList selected = list().selectionModel()->selectedRows();
+        return selected.isEmpty() ? std::string() : list().itemName(selected.first().row());
     }
 
     // An archive whose entries are b/B.class, a/A.class and a text file,
@@ -202,7 +206,8 @@ TEST_F(Window, MenusToolbarAndPrompts)
             entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
-    EXPECT_EQ(entries, (QStringList{"&Open...", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit", "&About Quillon..."}));
+    EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
+                                    "-", "&Bytes", "&Meanings", "Class &Filter", "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
 
@@ -268,8 +273,9 @@ TEST_F(Window, OpeningAnArchiveListsItsClassesSortedAndShowsTheFirst)
     const std::string jar = twoClassArchive();
     open(jar);
 
-    EXPECT_EQ(m_prompts.m_filters, (QStringList{"Java Files(*.jar *.zip *.class)", "Jar Files (*.jar)",
-                                               "Zip Files (*.zip)", "Class Files (*.class)"}));
+    EXPECT_EQ(m_prompts.m_filters,
+              (QStringList{"Java Files(*.jar *.zip *.class)", "Jar Files (*.jar)", "Zip Files (*.zip)",
+                           "Class Files (*.class)", "Modules and Web Archives (*.jmod *.war)"}));
     EXPECT_EQ(listed(), (std::vector<std::string>{"a.A", "b.B"}));
     EXPECT_EQ(selectedName(), "a.A");
     EXPECT_EQ(topLabel(), "Byte Code of Class \"a.A\"");
@@ -465,6 +471,200 @@ TEST_F(Window, AcceleratorsWithoutACommandDoNothing)
     EXPECT_EQ(m_prompts.m_openDialogs, 2);
 }
 
+// ---- The bytes of the class under the tree ---------------------------------------
+
+// Every item of the tree in pre-order.
+std::vector<QTreeWidgetItem*> allItems(const QTreeWidget& tree)
+{
+    std::vector<QTreeWidgetItem*> items;
+    std::vector<QTreeWidgetItem*> pending;
+    for (int i = tree.topLevelItemCount() - 1; i >= 0; --i)
+        pending.push_back(tree.topLevelItem(i));
+    while (!pending.empty()) {
+        QTreeWidgetItem* item = pending.back();
+        pending.pop_back();
+        items.push_back(item);
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.push_back(item->child(i));
+    }
+    return items;
+}
+
+QTreeWidgetItem* itemLabelled(const QTreeWidget& tree, const QString& label)
+{
+    for (QTreeWidgetItem* item : allItems(tree)) {
+        if (item->text(0) == label)
+            return item;
+    }
+    return nullptr;
+}
+
+ByteRange rangeOf(const QTreeWidgetItem* item)
+{
+    const QPoint range = item->data(0, COpcodeTree::kByteRangeRole).toPoint();
+    return {static_cast<std::uint32_t>(range.x()), static_cast<std::uint32_t>(range.y())};
+}
+
+ByteVector bytesShown(CHexPane& pane)
+{
+    return pane.bytes() ? *pane.bytes() : ByteVector();
+}
+
+TEST_F(Window, SelectingAnItemHighlightsItsBytes)
+{
+    open(twoClassArchive());
+    CHexPane& hex = *frame().hexPane();
+    const ByteVector classA = simpleClass("a/A");
+    EXPECT_EQ(bytesShown(hex), classA);
+
+    QTreeWidgetItem* major = itemLabelled(tree(), QStringLiteral("MAJOR:49"));
+    ASSERT_TRUE(major);
+    tree().setCurrentItem(major);
+    EXPECT_EQ(hex.highlight(), (ByteRange{6, 8}));
+    EXPECT_EQ(frame().byteStatus()->text().toStdString(), "Offset 0x0 (0)  Length 2");
+
+    tree().setCurrentItem(tree().topLevelItem(0)); // the class: the whole file
+    EXPECT_EQ(hex.highlight(), (ByteRange{0, static_cast<std::uint32_t>(classA.size())}));
+
+    // Every other item highlights exactly its own range; one read from no
+    // bytes of its own highlights nothing.
+    for (QTreeWidgetItem* item : allItems(tree())) {
+        tree().setCurrentItem(item);
+        const ByteRange range = rangeOf(item);
+        EXPECT_EQ(hex.highlight(), range.size() ? range : ByteRange{}) << item->text(0).toStdString();
+    }
+
+    // Another class brings its own bytes; a new File > Open shows none.
+    list().setCurrentRow(1);
+    EXPECT_EQ(bytesShown(hex), simpleClass("b/B"));
+    open(m_dir.file("missing.jar"));
+    EXPECT_EQ(hex.byteCount(), 0u);
+    EXPECT_TRUE(frame().byteStatus()->text().isEmpty());
+}
+
+TEST_F(Window, ClickingAByteSelectsTheDeepestItemHoldingIt)
+{
+    open(twoClassArchive());
+    CHexPane& hex = *frame().hexPane();
+    QTreeWidgetItem* major = itemLabelled(tree(), QStringLiteral("MAJOR:49"));
+    ASSERT_TRUE(major && major->parent());
+    EXPECT_FALSE(major->parent()->isExpanded());
+
+    QTest::mouseClick(hex.viewport(), Qt::LeftButton, {}, hex.hexCellRect(7).center());
+    EXPECT_EQ(tree().currentItem(), major);
+    EXPECT_TRUE(major->parent()->isExpanded());
+    EXPECT_EQ(hex.highlight(), (ByteRange{6, 8}));
+    EXPECT_EQ(frame().byteStatus()->text().toStdString(), "Offset 0x7 (7)  Length 2");
+
+    // The keyboard moves on to the next item: the constant-pool count.
+    hex.setFocus();
+    QTest::keyClick(&hex, Qt::Key_Right);
+    EXPECT_EQ(hex.cursorOffset(), 8u);
+    ASSERT_TRUE(tree().currentItem());
+    EXPECT_TRUE(tree().currentItem()->text(0).startsWith("CONSTANT_POOL:"));
+
+    // Every byte of every item without children selects that item, which
+    // is scrolled into view with its parents expanded.
+    for (QTreeWidgetItem* item : allItems(tree())) {
+        const ByteRange range = rangeOf(item);
+        if (item->childCount() != 0 || range.size() == 0)
+            continue;
+        for (std::uint32_t offset = range.start; offset < range.end; ++offset) {
+            hex.setCursorOffset(offset);
+            ASSERT_EQ(tree().currentItem(), item) << item->text(0).toStdString() << " at " << offset;
+        }
+        for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+            EXPECT_TRUE(parent->isExpanded()) << item->text(0).toStdString();
+        EXPECT_TRUE(tree().viewport()->rect().intersects(tree().visualItemRect(item))) << item->text(0).toStdString();
+    }
+}
+
+TEST_F(Window, CtrlCInTheHexPaneCopiesTheHighlightedBytes)
+{
+    open(twoClassArchive());
+    frame().activateWindow();
+    QApplication::setActiveWindow(&frame());
+    tree().setCurrentItem(itemLabelled(tree(), QStringLiteral("MAJOR:49")));
+    QApplication::clipboard()->setText(QStringLiteral("untouched"));
+    frame().hexPane()->setFocus();
+    QTest::keyClick(frame().hexPane(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "00 31\n");
+    // F6 goes round the three panes.
+    QTest::keyClick(frame().hexPane(), Qt::Key_F6);
+    EXPECT_TRUE(list().hasFocus());
+    QTest::keyClick(&list(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(frame().hexPane()->hasFocus());
+}
+
+TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
+{
+    // An unknown constant-pool tag (13) in the pool's first entry, at offset 10.
+    const ByteVector badTag = Bytes().u4(0xCAFEBABE).u2(0).u2(49).u2(2).u1(13).u1(0).u1(0);
+    ByteVector truncated = simpleClass("a/A");
+    truncated.resize(truncated.size() / 2);
+    struct Case {
+        const char* name;
+        ByteVector bytes;
+        std::size_t stop;
+    } cases[] = {{"bad tag", badTag, 10}, {"truncated", truncated, truncated.size()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string jar = m_dir.file("broken.jar");
+        writeArchive(jar, {{"a/A.class", c.bytes}});
+        ::testing::internal::CaptureStderr();
+        open(jar);
+        const std::string stderrText = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(tree().itemCountInAllLevels(), 0);
+        CHexPane& hex = *frame().hexPane();
+        EXPECT_EQ(bytesShown(hex), c.bytes);
+        EXPECT_EQ(hex.mark(), std::optional<std::size_t>(c.stop));
+        // The status bar shows the error in place of "Ready".
+        EXPECT_EQ(frame().statusBarWidget()->currentMessage().toStdString() + "\n", stderrText);
+        frame().statusBarWidget()->showMessage(QStringLiteral("a prompt"));
+        frame().statusBarWidget()->clearMessage();
+        EXPECT_EQ(frame().statusBarWidget()->currentMessage().toStdString() + "\n", stderrText);
+        // A class that parses brings "Ready" back.
+        open(twoClassArchive());
+        EXPECT_EQ(frame().statusBarWidget()->currentMessage(), "Ready");
+        EXPECT_EQ(hex.mark(), std::nullopt);
+    }
+
+    // A loose class file that fails: its one empty line shows its bytes.
+    const std::string path = m_dir.file("p/Bad.class");
+    writeFile(path, badTag);
+    ::testing::internal::CaptureStderr();
+    open(path);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(listed(), std::vector<std::string>{""});
+    EXPECT_EQ(bytesShown(*frame().hexPane()), badTag);
+    EXPECT_EQ(frame().hexPane()->mark(), std::optional<std::size_t>(10));
+}
+
+TEST_F(Window, ViewBytesHidesThePaneAndTheLayoutIsRemembered)
+{
+    QAction* bytes = frame().viewBytesAction();
+    EXPECT_TRUE(bytes->isChecked());
+    EXPECT_TRUE(frame().hexPane()->isVisible());
+    frame().rightSplitter()->setSizes({300, 150});
+    const QList<int> sizes = frame().rightSplitter()->sizes();
+    bytes->trigger();
+    EXPECT_FALSE(frame().hexPane()->isVisible());
+
+    CMainFrame hidden; // the next start
+    EXPECT_FALSE(hidden.viewBytesAction()->isChecked());
+    EXPECT_TRUE(hidden.hexPane()->isHidden());
+    hidden.viewBytesAction()->trigger();
+    hidden.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(hidden.hexPane()->isVisible());
+
+    CMainFrame shown;
+    shown.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(shown.hexPane()->isVisible());
+    EXPECT_EQ(shown.rightSplitter()->sizes(), sizes);
+}
+
 // ---- The command-line tool shows the same tree -----------------------------------
 
 // The window's tree as quillon-cli prints it: one item a line, two blanks
@@ -499,6 +699,71 @@ TEST_F(Window, CommandLineTreeShowsTheSameItemsAsTheWindow)
         ASSERT_EQ(printed.status, 0) << printed.err;
         EXPECT_EQ(printed.out, printedLikeTheCommandLine(tree()));
     }
+}
+
+// ---- The column of meanings ----------------------------------------------------------
+
+// Column 1 of every item, parents before children, as the projection
+// hands the items out.
+std::vector<std::string> meaningColumn(const COpcodeTree& tree)
+{
+    std::vector<std::string> meanings;
+    std::vector<QTreeWidgetItem*> pending;
+    for (int i = tree.topLevelItemCount() - 1; i >= 0; --i)
+        pending.push_back(tree.topLevelItem(i));
+    while (!pending.empty()) {
+        QTreeWidgetItem* item = pending.back();
+        pending.pop_back();
+        meanings.push_back(item->text(COpcodeTree::kMeaningColumn).toStdString());
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.push_back(item->child(i));
+    }
+    return meanings;
+}
+
+std::vector<std::string> inMemoryMeanings(const ByteVector& classBytes, const std::string& className)
+{
+    const ParseOutcome parsed = parseBytes(classBytes);
+    const ClassMeanings meanings(parsed.tree);
+    InMemoryClassTree memory;
+    ShowClass(memory, parsed.tree, className, &meanings);
+    std::vector<std::string> texts;
+    for (const InMemoryClassTree::Row& row : memory.rows())
+        texts.push_back(row.meaning);
+    return texts;
+}
+
+TEST_F(Window, MeaningsColumnHoldsTheInMemoryMeaningsAndViewMeaningsHidesIt)
+{
+    {
+        QSettings().clear();
+        CMainFrame fresh;
+        EXPECT_TRUE(fresh.viewMeaningsAction()->isChecked()) << "shown unless turned off";
+        EXPECT_TRUE(fresh.opcodeTree()->meaningsShown());
+    }
+    QAction* meanings = frame().viewMeaningsAction();
+    meanings->setChecked(true);
+    open(twoClassArchive());
+    ASSERT_EQ(selectedName(), "a.A");
+    const std::vector<std::string> expectedA = inMemoryMeanings(simpleClass("a/A"), "a.A");
+    EXPECT_EQ(meaningColumn(tree()), expectedA);
+    EXPECT_FALSE(tree().isColumnHidden(COpcodeTree::kMeaningColumn));
+    EXPECT_NE(std::count(expectedA.begin(), expectedA.end(), "public class a.A"), 0);
+
+    meanings->trigger();
+    EXPECT_TRUE(tree().isColumnHidden(COpcodeTree::kMeaningColumn));
+    EXPECT_FALSE(QSettings().value(CMainFrame::kMeaningsSetting).toBool());
+
+    // A class chosen while the column is hidden gets its meanings when the
+    // column comes back, its expanded items staying as they were.
+    list().setCurrentRow(1);
+    ASSERT_EQ(selectedName(), "b.B");
+    tree().topLevelItem(0)->child(2)->setExpanded(true);
+    meanings->trigger();
+    EXPECT_FALSE(tree().isColumnHidden(COpcodeTree::kMeaningColumn));
+    EXPECT_EQ(meaningColumn(tree()), inMemoryMeanings(simpleClass("b/B"), "b.B"));
+    EXPECT_TRUE(tree().topLevelItem(0)->child(2)->isExpanded());
+    EXPECT_TRUE(QSettings().value(CMainFrame::kMeaningsSetting).toBool());
 }
 
 } // namespace

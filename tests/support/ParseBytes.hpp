@@ -6,6 +6,7 @@
 #include "ClassFileBuilder.hpp"
 #include "ValueAST.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct ParseOutcome {
     std::string errorKind;            // exception class, "" on success
     std::string error;                // its toString(), "" on success
     std::string message;              // its getMessage(), "" on success
+    std::uint32_t byteOffset = 0;     // the bytes consumed: where a failed parse stopped
     bool ok() const { return errorKind.empty(); }
 };
 
