@@ -15,7 +15,7 @@
 #include <cstddef>
 
 // The most nodes the tree of one class may have: 15 times the 33,663 of
-// the largest class of the JDK's java.base module and of the 160 jars of a
+// the largest class of the JDK's java.base module and of the 72 jars of a
 // Debian development machine (jdk/internal/misc/ScopedMemoryAccess), and
 // more than twice what the fullest constant pool makes.
 constexpr std::size_t kMaxNodesPerClass = 500000;

@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev   # tests
   libbenchmark-dev            # benchmarks
   time                        # /usr/bin/time -v: peak memory in scripts/bench.sh
+  clang-14 libclang-rt-14-dev # the libFuzzer targets of fuzz/ (scripts/fuzz.sh)
+  python3                     # fuzz/make_seeds.py writes the fuzz seeds
   desktop-file-utils appstream # the package test validates the menu entry and metainfo
   dpkg-dev                    # dpkg-shlibdeps: the package's run-time dependencies
   cmake g++ pkg-config make

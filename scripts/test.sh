@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test (the corpus tests included).
+# UndefinedBehaviorSanitizer, and runs every test (the corpus tests included);
+# then fuzzes each target of fuzz/ for a short while (FUZZ_SECONDS, default
+# 30; 0 skips fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,3 +16,19 @@ ctest --output-on-failure -j"$(nproc)" -LE 'corpus|package'
 ctest --output-on-failure -L package
 # The corpus tests (real jars of this machine) print their counts.
 ctest --output-on-failure --verbose -L corpus
+
+# A little fuzzing on every run, from the seeds and what earlier runs found.
+cd ..
+fuzz_seconds=${FUZZ_SECONDS:-30}
+if [ "$fuzz_seconds" -gt 0 ]; then
+  mkdir -p build-fuzz/logs
+  for target in class_roundtrip archive loose_class; do
+    log=build-fuzz/logs/$target.log
+    if ! scripts/fuzz.sh "$target" "$fuzz_seconds" >"$log" 2>&1; then
+      cat "$log"
+      echo "fuzz target $target found a fault (log: $log)" >&2
+      exit 1
+    fi
+    echo "fuzz $target: $(grep -E '^(#[0-9]+.*DONE|Done )' "$log" | tail -n 1)"
+  done
+fi

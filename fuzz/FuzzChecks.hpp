@@ -1,0 +1,41 @@
+// What the fuzz targets check, one function per target. Each takes one input
+// as libFuzzer hands it over and returns "" when all went as it should, or a
+// description of the fault it found. A crash or a sanitizer report is a
+// fault too, caught by the sanitizers of the build.
+//
+// The libFuzzer programs (FuzzEntry.cpp, built with clang when QUILLON_FUZZ
+// is on) abort on a fault; the replay test (tests/fuzz) runs the same
+// functions over every input in regressions/, with the normal build.
+//
+// A target for a new part of the program is one more function here, its
+// file, one line in CMakeLists.txt and a folder of regressions.
+#ifndef QUILLON_FUZZ_FUZZCHECKS_HPP
+#define QUILLON_FUZZ_FUZZCHECKS_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Target class_roundtrip: the input is one class file. It is parsed from
+// memory; when it parses, its tree is projected as the window shows it and
+// written back, which must give the input again byte for byte (or, where the
+// format lets two inputs have one tree, write the same bytes once more after
+// a second parse) without a message from the writer.
+std::string checkClassRoundTrip(const std::uint8_t* data, std::size_t size);
+
+// Target archive: the input is a .jar. It is opened as File > Open opens it,
+// and every listed class is loaded as choosing it in the list does.
+std::string checkArchive(const std::uint8_t* data, std::size_t size);
+
+// Target loose_class: the input is one or more class files, separated by the
+// four bytes of kClassSeparator. Each but the first is put in a package tree
+// at the path its declared name gives; the first is put there too and opened
+// as File > Open opens a loose class file, so that its super class and
+// interfaces are looked for in the tree.
+std::string checkLooseClassFile(const std::uint8_t* data, std::size_t size);
+constexpr char kClassSeparator[] = "QSEP";
+
+// Meanings, disassembly and the decoders of attributes get targets of their
+// own over any parsed class once they exist.
+
+#endif

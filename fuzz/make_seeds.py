@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (fuzz/FuzzChecks.hpp).
+
+Usage: make_seeds.py OUTDIR
+
+OUTDIR/class_roundtrip, OUTDIR/archive and OUTDIR/loose_class receive:
+- class files taken from the jars of /usr/share/java and the JDK's
+  java.base module, as far as the machine has them (a spread of sizes, each
+  at most MAX_CLASS bytes);
+- small jars made of those classes, and of the hand-made class files of
+  fuzz/seeds, with entries stored and deflated, and with names spelled the
+  ways archives spell them;
+- a class followed by its super class (the loose_class input format);
+- the hand-made files of fuzz/seeds and every input of fuzz/regressions.
+The same machine gives the same seeds: the choice is seeded, not random.
+"""
+import glob
+import io
+import os
+import random
+import shutil
+import struct
+import sys
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAX_CLASS = 16 * 1024        # libFuzzer mutates small inputs best
+CLASSES_PER_JAR = 12
+SEPARATOR = b"QSEP"          # kClassSeparator
+
+
+def class_names(data):
+    """(this, super) internal names of a class file, or None when it does not read."""
+    try:
+        if data[:4] != b"\xca\xfe\xba\xbe":
+            return None
+        count = struct.unpack(">H", data[8:10])[0]
+        pos, index, utf8, classes = 10, 1, {}, {}
+        while index < count:
+            tag = data[pos]
+            if tag == 1:
+                length = struct.unpack(">H", data[pos + 1:pos + 3])[0]
+                utf8[index] = data[pos + 3:pos + 3 + length].decode("utf-8", "replace")
+                pos += 3 + length
+            elif tag == 7:
+                classes[index] = struct.unpack(">H", data[pos + 1:pos + 3])[0]
+                pos += 3
+            elif tag in (8, 16, 19, 20):
+                pos += 3
+            elif tag == 15:
+                pos += 4
+            elif tag in (3, 4, 9, 10, 11, 12, 17, 18):
+                pos += 5
+            elif tag in (5, 6):
+                pos += 9
+                index += 1
+            else:
+                return None
+            index += 1
+        this_index, super_index = struct.unpack(">HH", data[pos + 2:pos + 6])
+        name = lambda i: utf8.get(classes.get(i), "")
+        return name(this_index), name(super_index)
+    except (IndexError, struct.error):
+        return None
+
+
+def real_classes():
+    """{jar: {entry name: bytes}} of a sample of every jar's classes."""
+    sources = sorted(p for p in glob.glob("/usr/share/java/*.jar") if not os.path.islink(p))
+    sources += sorted(glob.glob("/usr/lib/jvm/*/jmods/java.base.jmod"))[:1]
+    chosen = {}
+    for path in sources:
+        try:
+            raw = open(path, "rb").read()
+            if path.endswith(".jmod"):
+                raw = raw[4:]  # a zip behind a 4-byte header
+            with zipfile.ZipFile(io.BytesIO(raw)) as jar:
+                infos = [i for i in jar.infolist()
+                         if i.filename.endswith(".class") and 0 < i.file_size <= MAX_CLASS]
+                rng = random.Random(path)
+                picked = rng.sample(infos, min(len(infos), CLASSES_PER_JAR))
+                chosen[path] = {i.filename: jar.read(i) for i in picked}
+                # The super class of each, when the same jar has it.
+                by_name = {i.filename: i for i in infos}
+                for entry, data in list(chosen[path].items()):
+                    names = class_names(data)
+                    if names and names[1]:
+                        prefix = entry[: len(entry) - len(names[0] + ".class")]
+                        super_entry = prefix + names[1] + ".class"
+                        if super_entry in by_name:
+                            chosen[path][super_entry] = jar.read(by_name[super_entry])
+        except (OSError, zipfile.BadZipFile, ValueError):
+            continue
+    return chosen
+
+
+def hand_made():
+    """{file name: bytes} of fuzz/seeds and fuzz/regressions/class_roundtrip."""
+    files = {}
+    for folder in (os.path.join(HERE, "seeds"), os.path.join(HERE, "regressions", "class_roundtrip")):
+        for path in sorted(glob.glob(os.path.join(folder, "*"))):
+            if os.path.isfile(path) and not path.endswith(".py"):
+                files[os.path.basename(path)] = open(path, "rb").read()
+    return files
+
+
+def jar_bytes(entries, stored=False):
+    out = io.BytesIO()
+    method = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
+    with zipfile.ZipFile(out, "w", method) as jar:
+        jar.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n")
+        for name, data in entries:
+            jar.writestr(name, data)
+    return out.getvalue()
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    out = sys.argv[1]
+    dirs = {t: os.path.join(out, t) for t in ("class_roundtrip", "archive", "loose_class")}
+    for d in dirs.values():
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
+
+    def put(target, name, data):
+        with open(os.path.join(dirs[target], name), "wb") as f:
+            f.write(data)
+
+    mine = hand_made()
+    for name, data in mine.items():
+        put("class_roundtrip", name, data)
+        put("loose_class", name, data)
+    hand_classes = [(n, d) for n, d in mine.items() if class_names(d) and class_names(d)[0]]
+    put("archive", "hand-made.jar", jar_bytes([(class_names(d)[0] + ".class", d) for n, d in hand_classes]))
+    put("archive", "hand-made-stored.jar", jar_bytes([(class_names(d)[0] + ".class", d) for n, d in hand_classes], True))
+    # Entry names as some tools spell them: backslashes, dots, upper case.
+    spelled = []
+    for n, d in hand_classes:
+        this = class_names(d)[0]
+        spelled += [(this.replace("/", "\\") + ".class", d), (this.replace("/", ".") + ".class", d),
+                    (this.upper() + ".CLASS", d)]
+    put("archive", "hand-made-spellings.jar", jar_bytes(spelled))
+    for folder in ("archive", "loose_class"):
+        for path in glob.glob(os.path.join(HERE, "regressions", folder, "*")):
+            if os.path.isfile(path) and not path.endswith(".gitkeep"):
+                put(folder, os.path.basename(path), open(path, "rb").read())
+
+    counts = {t: 0 for t in dirs}
+    for number, (jar, classes) in enumerate(sorted(real_classes().items())):
+        stem = "%03d-%s" % (number, os.path.splitext(os.path.basename(jar))[0])
+        items = sorted(classes.items())
+        for i, (entry, data) in enumerate(items):
+            put("class_roundtrip", "%s-%02d.class" % (stem, i), data)
+            counts["class_roundtrip"] += 1
+            names = class_names(data)
+            if names and names[1]:
+                prefix = entry[: len(entry) - len(names[0] + ".class")]
+                parent = classes.get(prefix + names[1] + ".class")
+                if parent is not None:
+                    put("loose_class", "%s-%02d.classes" % (stem, i), data + SEPARATOR + parent)
+                    counts["loose_class"] += 1
+        # Entries with their package prefix (classes/ in a jmod) taken off,
+        # so that the listed names load.
+        small = []
+        for entry, data in items[:4]:
+            names = class_names(data)
+            small.append(((names[0] + ".class") if names else entry, data))
+        put("archive", stem + ".jar", jar_bytes(small, stored=number % 2 == 1))
+        counts["archive"] += 1
+    print("seeds in %s: %s" % (out, ", ".join("%s %d" % kv for kv in counts.items())))
+
+
+if __name__ == "__main__":
+    main()
