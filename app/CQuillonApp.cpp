@@ -6,7 +6,7 @@
 #include "COpcodeTree.hpp"
 #include "CQuillonDoc.hpp"
 #include "FileOpening.hpp"
-#include "LoadFailure.hpp"
+#include "ClassLoading.hpp"
 #include "Text.hpp"
 #include "UserPrompts.hpp"
 
@@ -104,9 +104,9 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
         m_pMainWnd->showClassBytes(cachedClassBytes(internalName));
         return;
     }
-    const LoadFailure& failure = lastLoadFailure();
-    if (failure.bytes && failure.className == internalName)
-        m_pMainWnd->showParseFailure(failure.bytes, failure.stopOffset, failure.message);
+    const LoadFailure* failure = earlierLoadFailure(internalName);
+    if (failure && failure->bytes)
+        m_pMainWnd->showParseFailure(failure->bytes, failure->stopOffset, failure->message);
     else
         m_pMainWnd->showClassBytes(nullptr);
 }

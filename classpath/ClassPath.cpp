@@ -2,7 +2,7 @@
 
 #include "ArchiveIndex.hpp"
 #include "ClassCache.hpp"
-#include "LoadFailure.hpp"
+#include "ClassLoading.hpp"
 #include "Text.hpp"
 
 #include <set>
@@ -21,16 +21,17 @@ std::set<std::string>& roots()
 
 void addToClassPath(const std::string& path)
 {
-    if (!path.empty())
-        roots().insert(path);
+    // A new root may hold a class that was missing so far.
+    if (!path.empty() && roots().insert(path).second)
+        forgetLoadFailures();
 }
 
 void resetClassSources()
 {
     roots().clear();
     clearClassCache();
-    clearLoadFailure();
     clearArchiveIndexes();
+    forgetLoadFailures();
 }
 
 std::vector<std::string> classPathRoots()
