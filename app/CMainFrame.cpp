@@ -3,14 +3,18 @@
 #include "AppResources.hpp"
 #include "ByteRangeLookup.hpp"
 #include "CHexPane.hpp"
+#include "CClassListPane.hpp"
 #include "CJClassList.hpp"
 #include "COpcodeTree.hpp"
 #include "HexLayout.hpp"
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSplitter>
@@ -32,6 +36,8 @@ ByteRange itemRange(const QTreeWidgetItem* item)
 }
 } // namespace
 
+const char* const CMainFrame::kMeaningsSetting = "View/Meanings";
+
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CMainFrame"));
@@ -41,6 +47,39 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     OnCreate();
     OnCreateClient();
     resize(1024, 700);
+    // A file or folder dropped anywhere on the window opens as File > Open
+    // would open it (the panes take no drops of their own).
+    setAcceptDrops(true);
+}
+
+namespace {
+
+// The first local file of a drag, or "".
+QString droppedPath(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return QString();
+}
+
+} // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedPath(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit fileDropped(path);
 }
 
 QAction* CMainFrame::addCommand(const QString& text, const QString& prompt)
@@ -56,6 +95,9 @@ void CMainFrame::createMenus()
     m_fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     m_fileOpen->setToolTip(QStringLiteral("Open"));
     m_fileOpen->setIcon(openIcon());
+    m_fileOpenFolder = addCommand(QStringLiteral("Open &Folder..."),
+                                  QStringLiteral("Open a folder of class files, such as a build's output"));
+    m_fileOpenFolder->setToolTip(QStringLiteral("Open Folder"));
     m_appExit = addCommand(QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents"));
     m_appExit->setToolTip(QStringLiteral("Exit"));
     connect(m_appExit, &QAction::triggered, this, &QWidget::close);
@@ -74,6 +116,15 @@ void CMainFrame::createMenus()
     m_viewBytes->setToolTip(QStringLiteral("Toggle Bytes"));
     m_viewBytes->setCheckable(true);
     m_viewBytes->setChecked(true);
+    m_viewMeanings = addCommand(QStringLiteral("&Meanings"),
+                                QStringLiteral("Show or hide what each item of the class tree means"));
+    m_viewMeanings->setCheckable(true);
+    m_viewFilter = addCommand(QStringLiteral("Class &Filter"), QStringLiteral("Show or hide the class list's filter box"));
+    m_viewFilter->setCheckable(true);
+    m_viewFilter->setChecked(true);
+    m_findClass = addCommand(QStringLiteral("Find Class"), QStringLiteral("Type to narrow the class list"));
+    m_findClass->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(m_findClass);
 
     m_appAbout = addCommand(QStringLiteral("&About Quillon..."),
                             QStringLiteral("Display program information, version number and copyright"));
@@ -82,13 +133,17 @@ void CMainFrame::createMenus()
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(m_fileOpen);
+    file->addAction(m_fileOpenFolder);
     file->addSeparator();
     file->addAction(m_appExit);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(m_viewToolBar);
     view->addAction(m_viewStatusBar);
     view->addAction(m_windowSplit);
+    view->addSeparator();
     view->addAction(m_viewBytes);
+    view->addAction(m_viewMeanings);
+    view->addAction(m_viewFilter);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(m_appAbout);
 }
@@ -148,6 +203,12 @@ void CMainFrame::OnCreate()
             m_wndStatusBar->showMessage(m_strIdleMessage);
     });
     setIdleMessage(kIdlePrompt);
+    // Counts the lines a filter shows: a pane of its own, so that command
+    // prompts in the message pane do not hide it.
+    m_filterCount = new QLabel(m_wndStatusBar);
+    m_filterCount->setObjectName(QStringLiteral("FilterCount"));
+    m_filterCount->hide();
+    m_wndStatusBar->addPermanentWidget(m_filterCount);
     m_wndByteStatus = new QLabel(m_wndStatusBar);
     m_wndByteStatus->setObjectName(QStringLiteral("ByteStatus"));
     m_wndStatusBar->addPermanentWidget(m_wndByteStatus);
@@ -169,7 +230,8 @@ void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new QSplitter(Qt::Horizontal, this);
     m_wndSplitter->setObjectName(QStringLiteral("Splitter"));
-    m_wndSplitter->addWidget(new CJClassList(m_wndSplitter));
+    auto* pane = new CClassListPane(m_wndSplitter);
+    m_wndSplitter->addWidget(pane);
     // The right-hand side: the tree above the hex pane.
     m_wndRightSplitter = new QSplitter(Qt::Vertical, m_wndSplitter);
     m_wndRightSplitter->setObjectName(QStringLiteral("RightSplitter"));
@@ -187,6 +249,25 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter->setStretchFactor(1, 1);
     m_wndSplitter->setSizes({kClassListWidth, width()});
     setCentralWidget(m_wndSplitter);
+
+    COpcodeTree* tree = opcodeTree();
+    const bool meanings = QSettings().value(QString::fromLatin1(kMeaningsSetting), true).toBool();
+    m_viewMeanings->setChecked(meanings);
+    tree->setMeaningsShown(meanings);
+    connect(m_viewMeanings, &QAction::toggled, this, [tree](bool shown) {
+        tree->setMeaningsShown(shown);
+        QSettings().setValue(QString::fromLatin1(kMeaningsSetting), shown);
+    });
+
+    connect(pane, &CClassListPane::filterStatusChanged, this, [this](const QString& text) {
+        m_filterCount->setText(text);
+        m_filterCount->setVisible(!text.isEmpty());
+    });
+    connect(m_findClass, &QAction::triggered, pane, [this, pane] {
+        m_viewFilter->setChecked(true);
+        pane->focusFilter();
+    });
+    connect(m_viewFilter, &QAction::toggled, pane, &CClassListPane::setFilterVisible);
 
     // View > Split: puts the split bar back where it started.
     connect(m_windowSplit, &QAction::triggered, this, [this] {
@@ -275,9 +356,14 @@ void CMainFrame::updateByteStatus()
         HexLayout::byteStatusText(m_wndHexPane->cursorOffset(), m_wndHexPane->highlight().size())));
 }
 
+CClassListPane* CMainFrame::classListPane() const
+{
+    return static_cast<CClassListPane*>(m_wndSplitter->widget(0));
+}
+
 CJClassList* CMainFrame::classList() const
 {
-    return static_cast<CJClassList*>(m_wndSplitter->widget(0));
+    return classListPane()->classList();
 }
 
 COpcodeTree* CMainFrame::opcodeTree() const

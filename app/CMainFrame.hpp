@@ -18,9 +18,12 @@
 #include <string>
 
 class CHexPane;
+class CClassListPane;
 class CJClassList;
 class COpcodeTree;
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QSplitter;
 class QStatusBar;
@@ -53,14 +56,35 @@ public:
     // where the parse stopped, and puts `message` in the status bar in place
     // of "Ready" until other bytes are shown.
     void showParseFailure(ClassBytes bytes, std::size_t stopOffset, const std::string& message);
+    // The left pane: the class list with its filter box.
+    CClassListPane* classListPane() const;
 
     QAction* fileOpenAction() const { return m_fileOpen; }
     QAction* fileNewAction() const { return m_fileNew; }
     QAction* appAboutAction() const { return m_appAbout; }
     QAction* appExitAction() const { return m_appExit; }
+    // View > Meanings: the class tree's column of meanings, on unless the
+    // user turned it off (remembered in the settings under kMeaningsSetting).
+    QAction* viewMeaningsAction() const { return m_viewMeanings; }
+    static const char* const kMeaningsSetting;
+    QAction* fileOpenFolderAction() const { return m_fileOpenFolder; }
+    QAction* findClassAction() const { return m_findClass; }
+    QAction* viewFilterAction() const { return m_viewFilter; }
 
-    // The indicator panes after the message pane, in order: CAP, NUM, SCRL.
+    // The status bar pane that counts the lines a filter shows; hidden
+    // while the list is not filtered.
+    QLabel* filterCountPane() const { return m_filterCount; }
+
+    // The key-state indicator panes, last in the status bar: CAP, NUM, SCRL.
     QList<QLabel*> indicators() const { return m_indicators; }
+
+signals:
+    // A local file or folder was dropped on the window.
+    void fileDropped(const QString& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OnCreate();
@@ -85,6 +109,7 @@ private:
     QSplitter* m_wndRightSplitter = nullptr;
     CHexPane* m_wndHexPane = nullptr;
     QString m_strIdleMessage;
+    QLabel* m_filterCount = nullptr;
 
     QAction* m_fileOpen = nullptr;
     QAction* m_fileNew = nullptr;
@@ -94,6 +119,10 @@ private:
     QAction* m_viewStatusBar = nullptr;
     QAction* m_windowSplit = nullptr;
     QAction* m_viewBytes = nullptr;
+    QAction* m_viewMeanings = nullptr;
+    QAction* m_fileOpenFolder = nullptr;
+    QAction* m_findClass = nullptr;
+    QAction* m_viewFilter = nullptr;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "CQuillonApp.hpp"
 
 #include "CAboutDlg.hpp"
+#include "CClassListPane.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"
@@ -8,11 +9,15 @@
 #include "FileOpening.hpp"
 #include "ClassLoading.hpp"
 #include "Text.hpp"
+#include "FolderListing.hpp"
 #include "UserPrompts.hpp"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStatusBar>
+#include <QTimer>
 
 #include <vector>
 
@@ -27,6 +32,7 @@ QStringList CQuillonApp::openFileFilters()
         QStringLiteral("Jar Files (*.jar)"),
         QStringLiteral("Zip Files (*.zip)"),
         QStringLiteral("Class Files (*.class)"),
+        QStringLiteral("Modules and Web Archives (*.jmod *.war)"),
     };
 }
 
@@ -42,6 +48,9 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
     CMainFrame* frame = m_pMainWnd.get();
     connect(m_pDocument.get(), &CQuillonDoc::titleChanged, frame, &QWidget::setWindowTitle);
     connect(frame->fileOpenAction(), &QAction::triggered, this, &CQuillonApp::OnFileOpen);
+    connect(frame->fileOpenFolderAction(), &QAction::triggered, this, &CQuillonApp::OnFileOpenFolder);
+    connect(frame, &CMainFrame::fileDropped, this,
+            [this](const QString& path) { OpenFile(QFile::encodeName(path).toStdString()); });
     connect(frame->fileNewAction(), &QAction::triggered, this, &CQuillonApp::OnFileNew);
     connect(frame->appAboutAction(), &QAction::triggered, this, &CQuillonApp::OnAppAbout);
     frame->classList()->setShowClassTree(
@@ -70,6 +79,14 @@ void CQuillonApp::OnFileOpen()
     OpenFile(QFile::encodeName(chosen).toStdString());
 }
 
+void CQuillonApp::OnFileOpenFolder()
+{
+    const QString chosen = userPrompts().openFolderName(m_pMainWnd.get());
+    if (chosen.isEmpty())
+        return;
+    OpenFile(QFile::encodeName(chosen).toStdString());
+}
+
 void CQuillonApp::OnFileNew()
 {
     m_pDocument->OnNewDocument();
@@ -77,20 +94,57 @@ void CQuillonApp::OnFileNew()
 
 void CQuillonApp::OpenFile(const std::string& path)
 {
+    const unsigned generation = ++m_openGeneration;
+    m_folderWalk.reset();
     m_strPath = path;
-    CJClassList* list = m_pMainWnd->classList();
-    list->DeleteAllItems();
+    m_pMainWnd->classListPane()->clearFilter();
+    m_pMainWnd->classList()->DeleteAllItems();
     m_pMainWnd->opcodeTree()->deleteAllItems();
     m_pMainWnd->showClassBytes(nullptr);
 
+    if (isFolderPath(m_strPath)) {
+        m_folderWalk = std::make_unique<FolderWalk>(openFolderSources(m_strPath));
+        m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
+        continueFolderListing(generation);
+        return;
+    }
     // Resets the class sources, then lists the one class of a class file
     // (parsed and cached on the way) or the class entries of an archive.
     const std::vector<std::string> names = openClassSources(m_strPath);
-    int index = 0;
-    for (const std::string& name : names)
-        list->InsertItem(index++, name);
-
     m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
+    showListedClasses(names);
+}
+
+void CQuillonApp::continueFolderListing(unsigned generation)
+{
+    if (generation != m_openGeneration || !m_folderWalk)
+        return; // another file was opened meanwhile
+    // About a frame's worth of walking, then the window's events.
+    constexpr qint64 kStepMilliseconds = 15;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool more = true;
+    while (more && elapsed.elapsed() < kStepMilliseconds)
+        more = m_folderWalk->step(256);
+    if (more) {
+        m_pMainWnd->statusBarWidget()->showMessage(
+            QStringLiteral("Listing the folder: %1 files so far").arg(m_folderWalk->entriesVisited()));
+        QTimer::singleShot(0, this, [this, generation] { continueFolderListing(generation); });
+        return;
+    }
+    std::vector<std::string> names;
+    names.reserve(m_folderWalk->classFiles().size());
+    for (const std::string& file : m_folderWalk->classFiles())
+        names.push_back(dottedNameOfClassFile(file));
+    m_folderWalk.reset();
+    m_pMainWnd->statusBarWidget()->clearMessage();
+    showListedClasses(names);
+}
+
+void CQuillonApp::showListedClasses(const std::vector<std::string>& names)
+{
+    CJClassList* list = m_pMainWnd->classList();
+    list->InsertItems(names);
     list->SelectFirstItem();
 }
 

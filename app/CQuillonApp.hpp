@@ -12,9 +12,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMainFrame;
 class CQuillonDoc;
+class FolderWalk;
 
 class CQuillonApp : public QObject {
     Q_OBJECT
@@ -34,13 +36,20 @@ public:
     // Asks for a file, then opens it with OpenFile; a cancelled dialog
     // changes nothing.
     void OnFileOpen();
+    // Asks for a folder, then opens it with OpenFile.
+    void OnFileOpenFolder();
     // Ctrl+N: a new untitled document; the panes keep what they show.
     void OnFileNew();
     // What File > Open does with the chosen path: empties the class sources
     // and both panes, lists the classes of the archive or the one class of
     // a class file, names the document, and selects the first line, which
     // shows its class.
+    //
+    // A folder is listed in steps between which the window goes on
+    // responding; its first line is selected when the listing is complete.
     void OpenFile(const std::string& path);
+    // Whether a folder's listing is still under way.
+    bool isListingFolder() const { return m_folderWalk != nullptr; }
 
     void ShowClassTree(antlr::RefAST root, const std::string& className);
 
@@ -54,7 +63,12 @@ public:
     static QStringList openFileFilters();
 
 private:
+    void continueFolderListing(unsigned generation);
+    void showListedClasses(const std::vector<std::string>& names);
+
     std::string m_strPath;
+    std::unique_ptr<FolderWalk> m_folderWalk;
+    unsigned m_openGeneration = 0; // tells a stale step of a folder listing from the current one
     RecentFileList m_recentFiles{kRecentFileCount};
     std::unique_ptr<CQuillonDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;

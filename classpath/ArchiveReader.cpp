@@ -1,6 +1,7 @@
 #include "ArchiveReader.hpp"
 
 #include "ArchiveIndex.hpp"
+#include "ClassPath.hpp"
 
 #include "Text.hpp"
 
@@ -80,7 +81,7 @@ bool inflateEntry(unzFile file, std::size_t size, std::vector<unsigned char>& by
 
 int listArchiveClasses(const std::string& archivePath, std::vector<std::string>& names)
 {
-    if (archivePath.empty() || !(endsWith(archivePath, ".zip") || endsWith(archivePath, ".jar"))
+    if (archivePath.empty() || !isArchivePath(archivePath)
         || archivePath.find('\0') != std::string::npos)
         return 0;
     OpenArchive archive(archivePath);

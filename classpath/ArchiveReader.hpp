@@ -22,8 +22,8 @@ constexpr std::size_t kArchiveNameSlotSize = 260;
 constexpr std::size_t kMaxArchiveEntrySize = 16u * 1024u * 1024u;
 
 // The number of class entries (names ending in ".class", case-sensitive) of
-// the archive at `archivePath`, whose name must end in ".zip" or ".jar"
-// (case-sensitive). When the count is positive, `names` is cleared and
+// the archive at `archivePath`, whose name must end in one of the archive
+// suffixes of isArchivePath (case-sensitive). When the count is positive, `names` is cleared and
 // receives the entry names in central-directory order, duplicates included;
 // when it is 0 (also for an unreadable archive), `names` is left untouched.
 int listArchiveClasses(const std::string& archivePath, std::vector<std::string>& names);

@@ -1,6 +1,7 @@
 #include "CJClassSource.hpp"
 
 #include "ArchiveIndex.hpp"
+#include "ArchiveLayout.hpp"
 #include "ArchiveReader.hpp"
 #include "ClassCache.hpp"
 #include "ClassFileLexer.hpp"
@@ -8,6 +9,7 @@
 #include "ClassLoading.hpp"
 #include "ClassNames.hpp"
 #include "ClassPath.hpp"
+#include "FolderListing.hpp"
 #include "LoadDiagnostics.hpp"
 #include "Platform.hpp"
 #include "Text.hpp"
@@ -77,11 +79,18 @@ antlr::CharBuffer* CJClassSource::findClass(const std::string& name)
     while ((root = nextClassPathRoot(root))) {
         if (root->empty())
             continue;
-        antlr::CharBuffer* input = isArchivePath(*root)
-            ? readArchiveEntry(*root, entryName)
-            : openClassFile(*root + kDirectorySeparator + relativePath);
-        if (input)
+        antlr::CharBuffer* input = nullptr;
+        if (isArchivePath(*root) && !isOpenedFolder(*root)) {
+            for (const std::string& prefix : classEntryPrefixesOf(*root))
+                if ((input = readArchiveEntry(*root, prefix + entryName)))
+                    break;
+        } else {
+            input = openClassFile(*root + kDirectorySeparator + relativePath);
+        }
+        if (input) {
+            m_strFoundRoot = *root;
             return input;
+        }
     }
     return nullptr;
 }
@@ -181,6 +190,13 @@ RefAST CJClassSource::loadClass(const std::string& name)
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
         result = parse(*input, "");
+    }
+    if (result.tree && isOpenedFolder(m_strFoundRoot) && result.declaredName != key) {
+        // An opened folder is its classes' package root, as the file's own
+        // folder is for a loose class file.
+        result.tree = nullAST;
+        result.failure = LoadFailure{"Wrong Path!", false, nullptr, 0};
+        reportLoadProblem(result.failure.message);
     }
     if (!result.tree) {
         noteLoadFailure(key, result.failure);

@@ -93,6 +93,7 @@ private:
     // Set when the last lookup found the class but left it unread because
     // the loads under way had used up the bytes they may hold.
     bool m_bRefusedForBudget = false;
+    std::string m_strFoundRoot; // the class path root findClass last found a class in
 };
 
 #endif

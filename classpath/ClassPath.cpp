@@ -3,6 +3,7 @@
 #include "ArchiveIndex.hpp"
 #include "ClassCache.hpp"
 #include "ClassLoading.hpp"
+#include "FolderListing.hpp"
 #include "Text.hpp"
 
 #include <set>
@@ -32,6 +33,7 @@ void resetClassSources()
     clearClassCache();
     clearArchiveIndexes();
     forgetLoadFailures();
+    clearOpenedFolders();
 }
 
 std::vector<std::string> classPathRoots()
@@ -51,5 +53,5 @@ std::optional<std::string> nextClassPathRoot(const std::optional<std::string>& p
 
 bool isArchivePath(const std::string& path)
 {
-    return endsWith(path, ".zip") || endsWith(path, ".jar");
+    return endsWith(path, ".zip") || endsWith(path, ".jar") || endsWith(path, ".jmod") || endsWith(path, ".war");
 }

@@ -3,8 +3,8 @@
 //
 // Roots are distinct and kept in byte-wise order (bytes compared unsigned, a
 // prefix before its extensions, so "/Lib/A.jar" precedes "/lib/a.jar"). A
-// root ending in ".zip" or ".jar" (case-sensitive) is read as an archive,
-// every other root as a directory.
+// root ending in ".zip", ".jar", ".jmod" or ".war" (case-sensitive) is read
+// as an archive, every other root as a directory.
 //
 // Lookups add roots while they walk the set (an archive's folded spelling, a
 // nested load's package root); walk it with nextClassPathRoot, which stays
@@ -31,8 +31,9 @@ std::vector<std::string> classPathRoots();
 // added after `previous` during a walk are reached by the same walk.
 std::optional<std::string> nextClassPathRoot(const std::optional<std::string>& previous);
 
-// Whether a root is read as an archive: its path ends in ".zip" or ".jar",
-// compared byte for byte.
+// Whether a root is read as an archive: its path ends in ".zip", ".jar",
+// ".jmod" or ".war", compared byte for byte (ArchiveLayout.hpp says where
+// each kind keeps its classes).
 bool isArchivePath(const std::string& path);
 
 #endif

@@ -1,11 +1,14 @@
 #include "FileOpening.hpp"
 
+#include "ArchiveLayout.hpp"
 #include "ArchiveReader.hpp"
 #include "CJClassSource.hpp"
 #include "ClassPath.hpp"
+#include "FolderListing.hpp"
 #include "Text.hpp"
 
 #include <cctype>
+#include <filesystem>
 
 bool isClassFilePath(const std::string& path)
 {
@@ -20,10 +23,30 @@ bool isClassFilePath(const std::string& path)
     return true;
 }
 
-std::vector<std::string> openClassSources(const std::string& path)
+bool isFolderPath(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+std::string openFolderSources(const std::string& folder)
 {
     resetClassSources();
+    const std::string root = folderRootOf(folder);
+    addToClassPath(root);
+    markOpenedFolder(root);
+    return root;
+}
+
+std::vector<std::string> openClassSources(const std::string& path)
+{
     std::vector<std::string> items;
+    if (isFolderPath(path)) {
+        for (const std::string& file : listFolderClassFiles(openFolderSources(path)))
+            items.push_back(dottedNameOfClassFile(file));
+        return items;
+    }
+    resetClassSources();
     if (isClassFilePath(path)) {
         CJClassSource source;
         source.parseClassFile(path);
@@ -34,9 +57,12 @@ std::vector<std::string> openClassSources(const std::string& path)
     if (listArchiveClasses(path, names) == 0)
         return items;
     addToClassPath(path);
+    std::string listed;
     for (const std::string& name : names) {
+        if (!listedEntryName(path, name, listed))
+            continue;
         // The entry name less its ".class", with either separator as a dot.
-        const std::string stem = name.substr(0, name.size() - 6);
+        const std::string stem = listed.substr(0, listed.size() - 6);
         items.push_back(replaceChar(replaceChar(stem, '\\', '.'), '/', '.'));
     }
     return items;

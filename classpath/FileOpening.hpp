@@ -9,17 +9,29 @@
 #include <vector>
 
 // Empties the class path and the class cache, then:
+// - for a folder, lists the class files below it by the names their paths
+//   give (p/q/K.class is p.q.K) and makes the folder their class path root
+//   (FolderListing.hpp);
 // - for a name ending in ".class" (in any case), parses the file, which puts
 //   its package root on the class path and the class in the cache, and lists
 //   the class's own name ("" when the parse failed, its error then on the
 //   standard error stream);
-// - for any other file, lists the class entries of the archive (nothing for
-//   an unreadable archive or a name not ending in ".jar" or ".zip") and puts
-//   the archive on the class path.
+// - for any other file, lists the class entries of the archive by the names
+//   its layout gives them (ArchiveLayout.hpp; nothing for an unreadable
+//   archive or a name without an archive suffix) and puts the archive on the
+//   class path.
 // Names are dotted (java.lang.String), in the order found, not sorted.
 std::vector<std::string> openClassSources(const std::string& path);
 
 // Whether `path` names a loose class file rather than an archive.
 bool isClassFilePath(const std::string& path);
+
+// Whether `path` names a folder (or a link to one).
+bool isFolderPath(const std::string& path);
+
+// Empties the class sources and makes `folder` the class path root of the
+// classes below it; returns the root as it went on the class path. The
+// caller lists the folder (a window in steps, with FolderWalk).
+std::string openFolderSources(const std::string& folder);
 
 #endif

@@ -17,6 +17,8 @@ void requireReadableFile(const std::string& path)
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         throw UsageError{path + ": no such file"};
+    if (std::filesystem::is_directory(path, error))
+        return; // a folder of class files; what cannot be read in it is passed over
     if (!std::filesystem::is_regular_file(path, error))
         throw UsageError{path + ": not a regular file"};
     if (!std::ifstream(path, std::ios::binary))
@@ -32,6 +34,20 @@ std::vector<std::string> listedClasses(const std::string& path, std::string* ope
     // std::string compares bytes as unsigned values: the list's order.
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string chooseListedClass(const std::string& file, const std::string& requested)
+{
+    requireReadableFile(file);
+    const std::vector<std::string> names = listedClasses(file);
+    if (requested.empty()) {
+        if (names.empty())
+            throw UsageError{file + ": lists no classes"};
+        return names.front();
+    }
+    if (std::find(names.begin(), names.end(), requested) == names.end())
+        throw UsageError{file + ": no class " + requested + " (see: quillon-cli list " + file + ")"};
+    return requested;
 }
 
 LoadOutcome loadListedClass(const std::string& dottedName)

@@ -17,7 +17,8 @@ struct UsageError {
     std::string text;
 };
 
-// Throws UsageError unless `path` names a regular file that can be read.
+// Throws UsageError unless `path` names a regular file that can be read, or
+// a folder.
 void requireReadableFile(const std::string& path);
 
 // The class list for FILE as File > Open fills it, in the list's ascending
@@ -25,6 +26,11 @@ void requireReadableFile(const std::string& path);
 // for loading them. `openProblem`, when given, receives the diagnostic of
 // opening (a loose class file that did not parse), or "".
 std::vector<std::string> listedClasses(const std::string& path, std::string* openProblem = nullptr);
+
+// Lists FILE and returns the class to show: `requested` when it is listed
+// (throws UsageError otherwise), the first listed class when `requested` is
+// empty (throws UsageError when FILE lists none).
+std::string chooseListedClass(const std::string& file, const std::string& requested);
 
 // Loads a listed class the way choosing it in the list does; the loader's
 // diagnostics go to the standard error stream as in the viewer. On failure

@@ -18,6 +18,8 @@ int runList(const Arguments& args);
 int runTree(const Arguments& args);
 int runCheck(const Arguments& args);
 int runRoundtrip(const Arguments& args);
+int runCode(const Arguments& args);
+int runDiff(const Arguments& args);
 
 const std::vector<Command>& commands();
 

@@ -1,13 +1,15 @@
 #include "LabelEscaping.hpp"
 
-std::string escapeLabel(const std::string& label)
+namespace {
+
+std::string escaped(const std::string& text, bool backslashes)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(label.size());
-    for (char ch : label) {
+    out.reserve(text.size());
+    for (char ch : text) {
         const unsigned char byte = static_cast<unsigned char>(ch);
-        if (byte == '\\') {
+        if (backslashes && byte == '\\') {
             out += "\\\\";
         } else if (byte < 0x20 || byte == 0x7F) {
             out += "\\x";
@@ -19,3 +21,9 @@ std::string escapeLabel(const std::string& label)
     }
     return out;
 }
+
+} // namespace
+
+std::string escapeLabel(const std::string& label) { return escaped(label, true); }
+
+std::string escapeMeaning(const std::string& meaning) { return escaped(meaning, false); }

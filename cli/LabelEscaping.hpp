@@ -8,4 +8,9 @@
 
 std::string escapeLabel(const std::string& label);
 
+// A meaning on the same line: bytes below 0x20 and 0x7F as \xNN (so a tab
+// in it cannot be taken for the separator), backslashes as they are, since
+// meanings quote javap's own escapes.
+std::string escapeMeaning(const std::string& meaning);
+
 #endif

@@ -1,4 +1,4 @@
-#include "ArchiveReader.hpp"
+#include "CJClassSource.hpp"
 #include "ClassFileLexer.hpp"
 #include "ClassFileParser.hpp"
 #include "ClassFileWriter.hpp"
@@ -10,10 +10,14 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace {
 
+// The bytes of a listed class: the loose file itself, or what the class path
+// that opening FILE set up holds under the class's name (an archive's entry
+// under its layout's prefixes, a folder's file).
 bool readClassBytes(const std::string& file, const std::string& dottedName, std::vector<unsigned char>& bytes)
 {
     if (isClassFilePath(file)) {
@@ -21,7 +25,12 @@ bool readClassBytes(const std::string& file, const std::string& dottedName, std:
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return static_cast<bool>(in) || in.eof();
     }
-    return readArchiveEntryBytes(file, replaceChar(dottedName, '.', '/') + ".class", bytes);
+    CJClassSource source;
+    const std::unique_ptr<antlr::CharBuffer> input(source.findClass(replaceChar(dottedName, '.', '/')));
+    if (!input || !source.classBytes())
+        return false;
+    bytes = *source.classBytes();
+    return true;
 }
 
 // Parses `bytes` on their own and writes the tree back; "" when the bytes

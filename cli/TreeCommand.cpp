@@ -1,30 +1,50 @@
+#include "ClassMeanings.hpp"
 #include "ClassTreeProjection.hpp"
 #include "CliSupport.hpp"
 #include "Commands.hpp"
+#include "DecodedAttributeLines.hpp"
 #include "InMemoryClassTree.hpp"
 #include "LabelEscaping.hpp"
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 namespace {
 
-// What `tree` prints beside each label, and its FILE and CLASS.
+// What the options ask to print after each label; each is a column that
+// follows the label behind a tab, in the order of the table below.
 struct TreeOptions {
+    bool meanings = false;
     bool offsets = false; // the item's byte range, "[start,end)"
-    Arguments operands;
+    bool decode = false;
 };
 
-TreeOptions treeOptions(const Arguments& args)
+struct OptionFlag {
+    const char* name;
+    bool TreeOptions::*flag;
+};
+
+const OptionFlag kTreeOptions[] = {
+    {"--meanings", &TreeOptions::meanings},
+    {"--offsets", &TreeOptions::offsets},
+    {"--decode", &TreeOptions::decode},
+};
+
+// Separates the options (anywhere among the arguments) from FILE and CLASS.
+TreeOptions takeOptions(const Arguments& args, Arguments& positional)
 {
     TreeOptions options;
     for (const std::string& arg : args) {
-        if (arg == "--offsets")
-            options.offsets = true;
-        else if (arg.rfind("--", 0) == 0)
+        if (arg.rfind("--", 0) != 0) {
+            positional.push_back(arg);
+            continue;
+        }
+        const auto known = std::find_if(std::begin(kTreeOptions), std::end(kTreeOptions),
+                                        [&](const OptionFlag& option) { return arg == option.name; });
+        if (known == std::end(kTreeOptions))
             throw UsageError{"unknown option " + arg};
-        else
-            options.operands.push_back(arg);
+        options.*(known->flag) = true;
     }
     return options;
 }
@@ -36,18 +56,18 @@ std::string rangeText(ByteRange range)
 
 } // namespace
 
-int runTree(const Arguments& arguments)
+int runTree(const Arguments& args)
 {
-    const TreeOptions options = treeOptions(arguments);
-    const Arguments& args = options.operands;
-    if (args.empty() || args.size() > 2)
+    Arguments positional;
+    const TreeOptions options = takeOptions(args, positional);
+    if (positional.empty() || positional.size() > 2)
         throw UsageError{"tree takes FILE and an optional CLASS"};
-    const std::string& file = args[0];
+    const std::string& file = positional[0];
     requireReadableFile(file);
     const std::vector<std::string> names = listedClasses(file);
     std::string chosen;
-    if (args.size() == 2) {
-        chosen = args[1];
+    if (positional.size() == 2) {
+        chosen = positional[1];
         if (std::find(names.begin(), names.end(), chosen) == names.end())
             throw UsageError{file + ": no class " + chosen + " (see: quillon-cli list " + file + ")"};
     } else {
@@ -59,13 +79,24 @@ int runTree(const Arguments& arguments)
     const LoadOutcome loaded = loadListedClass(chosen);
     if (!loaded.tree) // as in the viewer: an empty tree, the reason on stderr
         return kExitFailures;
+    std::unique_ptr<ClassMeanings> meanings;
+    if (options.meanings)
+        meanings = std::make_unique<ClassMeanings>(loaded.tree);
     InMemoryClassTree tree;
-    ShowClass(tree, loaded.tree, chosen);
-    for (const InMemoryClassTree::Row& row : tree.rows()) {
-        std::string line = std::string(2 * row.depth, ' ') + escapeLabel(row.label);
+    ShowClass(tree, loaded.tree, chosen, meanings.get());
+    auto rowText = [&options](const InMemoryClassTree::Row& row) {
+        std::string text = std::string(2 * row.depth, ' ') + escapeLabel(row.label);
+        if (options.meanings)
+            text += '\t' + escapeMeaning(row.meaning);
         if (options.offsets)
-            line += "\t" + rangeText(row.range);
-        std::cout << line << "\n";
+            text += '\t' + rangeText(row.range);
+        return text;
+    };
+    if (options.decode) {
+        printTreeWithDecodedAttributes(std::cout, tree.rows(), loaded.tree, rowText);
+        return kExitOk;
     }
+    for (const InMemoryClassTree::Row& row : tree.rows())
+        std::cout << rowText(row) << '\n';
     return kExitOk;
 }

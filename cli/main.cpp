@@ -12,13 +12,20 @@ const char* kOverview =
     "usage: quillon-cli COMMAND [ARGS...]\n"
     "\n"
     "Commands:\n"
-    "  list FILE              the classes of FILE (.jar, .zip or .class), as the viewer lists them\n"
-    "  tree FILE [CLASS]      the structure tree of CLASS (default: the first listed)\n"
+    "  list FILE              the classes of FILE (.jar, .zip, .jmod, .war, .class or a folder),\n"
+    "                         as the viewer lists them\n"
+    "  tree [--meanings] [--offsets] [--decode] FILE [CLASS]\n"
+    "                         the structure tree of CLASS (default: the first listed)\n"
+    "  code FILE [CLASS [METHOD]]\n"
+    "                         CLASS as javap -c -p prints it: declarations and disassembled code\n"
+    "  diff [--raw] [--ignore NAMES] A B\n"
+    "                         compare two classes, or every class of two archives or folders\n"
     "  check FILE...          load every listed class; report the ones that fail\n"
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "\n"
-    "quillon-cli COMMAND --help describes one command.\n"
-    "Exit status: 0 success, 1 a class failed, 2 unusable arguments or files.\n";
+    "quillon-cli COMMAND --help describes one command; quillon-cli --version prints the version.\n"
+    "Exit status: 0 success, 1 a class failed, 2 unusable arguments or files\n"
+    "(diff: 0 no difference, 1 differences, 2 trouble).\n";
 
 bool wantsHelp(const Arguments& args)
 {
@@ -39,13 +46,54 @@ const std::vector<Command>& commands()
          "Prints the classes of FILE one dotted name a line, in the order of the viewer's class list.\n",
          runList},
         {"tree",
-         "usage: quillon-cli tree [--offsets] FILE [CLASS]\n"
+         "usage: quillon-cli tree [--meanings] [--offsets] [--decode] FILE [CLASS]\n"
          "Prints the class structure tree of CLASS (a dotted name as listed; default: the first\n"
          "listed), one item a line, indented two blanks per level. A backslash in a label is written\n"
          "\\\\ and bytes below 0x20 or 0x7F as \\xNN. Exit status 1 when the class cannot be loaded.\n"
-         "  --offsets   after each label, a tab and the bytes of the class file the item stands\n"
-         "              for, as [start,end) in decimal; the top item covers the whole file\n",
+         "  --meanings   after each label, a tab and what the item means (nothing when it needs no\n"
+         "               explanation): what an index points at or what is wrong with it, flags by\n"
+         "               name, declarations and types in Java form. Bytes below 0x20 or 0x7F in it\n"
+         "               are written \\xNN.\n"
+         "  --offsets    after each label (and meaning), a tab and the bytes of the class file the\n"
+         "               item stands for, as [start,end) in decimal; the top item covers the whole file\n"
+         "  --decode     under each attribute held as raw bytes that can be decoded (StackMapTable,\n"
+         "               BootstrapMethods, Record, Module, type annotations, ...), its contents as\n"
+         "               javap -v writes them, one level in, each line starting with '| '; bytes that\n"
+         "               do not decode end it with 'error: offset N: what is wrong' (N counts from\n"
+         "               the attribute's first info byte).\n",
          runTree},
+        {"code",
+         "usage: quillon-cli code FILE [CLASS [METHOD]]\n"
+         "Prints CLASS (default: the first listed) as javap -c -p prints it: declarations, and for each\n"
+         "method with code its instructions and exception table. METHOD chooses the methods of a name\n"
+         "(<init>) or the one of a name and descriptor (<init>(CCZ)V). Code that cannot be decoded is\n"
+         "listed up to the fault, then a line 'error: offset N: what is wrong'. Exit status 1 when the\n"
+         "class cannot be loaded, has no such method or has code that does not decode.\n",
+         runCode},
+        {"diff",
+         "usage: quillon-cli diff [--raw] [--ignore NAME[,NAME...]] A B\n"
+         "Compares two classes, or every class of two archives or folders. Each side is a class file,\n"
+         "an archive and a class (lib.jar com.example.Foo, or lib.jar:com.example.Foo), or an archive\n"
+         "or folder alone; then classes are paired by name, and those found on one side only are\n"
+         "listed as '- class NAME' (left) or '+ class NAME' (right).\n"
+         "\n"
+         "Classes are compared by meaning: every constant-pool index as what it resolves to (a pool\n"
+         "in another order is no difference; the pool itself is not listed), fields and methods by\n"
+         "name and descriptor (a changed descriptor is a removed and an added method), attributes by\n"
+         "name, code instruction by instruction with operands by meaning and branch targets by the\n"
+         "instructions they point at. Attributes the grammar keeps as raw bytes are compared as\n"
+         "decoded (StackMapTable, BootstrapMethods, ...) or else byte for byte.\n"
+         "  --raw            compare the class trees item by item as 'tree' prints them\n"
+         "  --ignore NAMES   leave out the attributes of these names, for example\n"
+         "                   --ignore LineNumberTable,LocalVariableTable,LocalVariableTypeTable,SourceFile\n"
+         "\n"
+         "Output: for each class that differs, a line '== CLASS', then one line per difference: its\n"
+         "path in the structure (METHODS / size()I / Code / 12: invokevirtual ...), '- ' for the left\n"
+         "side and '+ ' for the right, ' = value' where the item has one; parts that agree are left\n"
+         "out. A class that did not load is a line '! CLASS: reason'. The last line sums up.\n"
+         "Exit status as diff: 0 no difference, 1 differences, 2 trouble (arguments, files, a class\n"
+         "that did not load).\n",
+         runDiff},
         {"check",
          "usage: quillon-cli check FILE...\n"
          "Loads every listed class of each FILE as the viewer does. Prints FILE: CLASS: message for\n"
@@ -71,6 +119,10 @@ int main(int argc, char** argv)
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         std::cout << kOverview;
+        return kExitOk;
+    }
+    if (name == "--version") {
+        std::cout << "quillon-cli " << QUILLON_VERSION << "\n";
         return kExitOk;
     }
     const Arguments args(argv + 2, argv + argc);

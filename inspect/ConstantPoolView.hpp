@@ -52,8 +52,36 @@ public:
     // The internal name of the class itself (this_class), or "".
     const std::string& thisClassName() const { return m_thisClass; }
 
+    // ---- Checked look-ups for the rest of the inspection layer ----
+
+    // "" when `index` names an entry whose node type is `type` (one of
+    // ClassFileTokenTypes' CONSTANT_ types), otherwise what is wrong with
+    // it: "#0 is not an entry of the pool", "#300 is past the end of the
+    // pool (count 259)", "#14 is the second slot of the Long at #13", "#7 is
+    // Utf8, expected Class".
+    std::string wrongReference(std::uint32_t index, int type) const;
+
+    // The text of the Utf8 entry at `index` when it is one and is valid
+    // modified UTF-8 (true); otherwise false and `text` says what is wrong.
+    bool checkedUtf8(std::uint32_t index, std::string& text) const;
+
+    // The entry kind's name as javap -v writes it ("Utf8", "Class",
+    // "InterfaceMethodref"), or "" for a node that is no pool entry.
+    static const char* kindName(int type);
+
+    // this_class as the class file states it; 0 when the tree holds none.
+    std::uint16_t thisClassIndex() const { return m_thisClassIndex; }
+
 private:
+    struct Text;
+    Text entryText(std::uint32_t index) const;
+    Text refText(std::uint32_t index) const;
+    Text checkedName(std::uint32_t index) const;
+    Text classText(std::uint32_t index) const;
+    Text nameAndTypeText(std::uint32_t index) const;
+
     std::uint16_t m_count = 0;
+    std::uint16_t m_thisClassIndex = 0;
     std::vector<RefAST> m_entries; // index 0 and the slots after Long and Double hold null
     std::string m_thisClass;
 };

@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev   # tests
   libbenchmark-dev            # benchmarks
   time                        # /usr/bin/time -v: peak memory in scripts/bench.sh
+  desktop-file-utils appstream # the package test validates the menu entry and metainfo
+  dpkg-dev                    # dpkg-shlibdeps: the package's run-time dependencies
   cmake g++ pkg-config make
 )
 

@@ -1,54 +1,107 @@
 #include "CJClassList.hpp"
 
 #include "CJClassRecord.hpp"
+#include "ClassNameFilter.hpp"
 #include "UserPrompts.hpp"
 #include "WidgetText.hpp"
 
 #include <antlr/ANTLRException.hpp>
 
-#include <QString>
+#include <QAbstractListModel>
+#include <QStyle>
 
-namespace {
+#include <algorithm>
 
-// A line of the list. It keeps the class name as the bytes it came as: the
-// sort compares those bytes, and a name whose bytes are not valid text (shown
-// with U+FFFD) is still loaded by its real name.
-class ClassListItem : public QListWidgetItem {
+// Every line in byte order of the names, and the positions of those shown.
+class ClassListModel : public QAbstractListModel {
 public:
-    explicit ClassListItem(const std::string& className)
-        : QListWidgetItem(toWidgetText(className), nullptr, QListWidgetItem::UserType), m_className(className)
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
+        return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
     }
 
-    const std::string& className() const { return m_className; }
-
-    bool operator<(const QListWidgetItem& other) const override
+    QVariant data(const QModelIndex& index, int role) const override
     {
-        if (other.type() != QListWidgetItem::UserType)
-            return QListWidgetItem::operator<(other);
-        return m_className < static_cast<const ClassListItem&>(other).m_className;
+        if (!index.isValid() || index.row() >= rowCount())
+            return QVariant();
+        if (role == Qt::DisplayRole)
+            return toWidgetText(nameAt(index.row()));
+        if (role == Qt::SizeHintRole && m_lineSize.isValid())
+            return m_lineSize;
+        return QVariant();
     }
+
+    const std::string& nameAt(int row) const { return m_all.name(m_shown[static_cast<std::size_t>(row)]); }
+    std::size_t positionAt(int row) const { return m_shown[static_cast<std::size_t>(row)]; }
+    std::size_t total() const { return m_all.size(); }
+    const std::string& name(std::size_t position) const { return m_all.name(position); }
+
+    // The row showing `position`, or -1 when it is hidden.
+    int rowOf(std::ptrdiff_t position) const
+    {
+        if (position < 0)
+            return -1;
+        const auto found = std::lower_bound(m_shown.begin(), m_shown.end(), static_cast<std::size_t>(position));
+        return found != m_shown.end() && *found == static_cast<std::size_t>(position)
+            ? static_cast<int>(found - m_shown.begin())
+            : -1;
+    }
+
+    void setNames(std::vector<std::string> sortedNames, const std::string& filter)
+    {
+        beginResetModel();
+        m_all = ClassNameFilter(std::move(sortedNames));
+        m_shown = m_all.matching(filter);
+        m_lineSize = QSize();
+        endResetModel();
+    }
+
+    void setFilter(const std::string& filter)
+    {
+        beginResetModel();
+        m_shown = m_all.matching(filter);
+        m_lineSize = QSize();
+        endResetModel();
+    }
+
+    std::vector<std::string> allNames() const
+    {
+        std::vector<std::string> names;
+        names.reserve(m_all.size());
+        for (std::size_t i = 0; i < m_all.size(); ++i)
+            names.push_back(m_all.name(i));
+        return names;
+    }
+
+    const std::vector<std::size_t>& shown() const { return m_shown; }
+    // Every line gets this size: the view then measures no line itself.
+    void setLineSize(QSize size) { m_lineSize = size; }
 
 private:
-    std::string m_className;
+    ClassNameFilter m_all;
+    std::vector<std::size_t> m_shown;
+    QSize m_lineSize;
 };
 
-} // namespace
-
-CJClassList::CJClassList(QWidget* parent) : QListWidget(parent)
+CJClassList::CJClassList(QWidget* parent) : QListView(parent), m_model(new ClassListModel(this))
 {
     setObjectName(QStringLiteral("CJClassList"));
+    setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Long class names scroll sideways instead of being cut short.
     setTextElideMode(Qt::ElideNone);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Sorted insertion: every line goes to its place by ClassListItem's
-    // order (std::string comparison, i.e. unsigned byte order).
-    setSortingEnabled(true);
-    connect(this, &QListWidget::itemSelectionChanged, this, &CJClassList::OnItemchanged);
+    // All lines are one size (the longest line's), so the view lays out
+    // tens of thousands of them without measuring each.
+    setUniformItemSizes(true);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CJClassList::OnItemchanged);
 }
+
+CJClassList::~CJClassList() = default;
 
 void CJClassList::setShowClassTree(ShowClassTreeFunction showClassTree)
 {
@@ -57,37 +110,132 @@ void CJClassList::setShowClassTree(ShowClassTreeFunction showClassTree)
 
 void CJClassList::DeleteAllItems()
 {
-    clear();
+    m_chosen = -1;
+    m_model->setNames({}, m_filter);
+    refilter();
 }
 
-void CJClassList::InsertItem(int index, const std::string& className)
+void CJClassList::InsertItem(int, const std::string& className)
 {
-    insertItem(index, new ClassListItem(className));
+    InsertItems({className});
+}
+
+void CJClassList::InsertItems(const std::vector<std::string>& classNames)
+{
+    const std::string chosen = m_chosen >= 0 ? m_model->name(static_cast<std::size_t>(m_chosen)) : std::string();
+    const bool hadChosen = m_chosen >= 0;
+    std::vector<std::string> names = m_model->allNames();
+    names.insert(names.end(), classNames.begin(), classNames.end());
+    // std::string compares bytes as unsigned values: the list's order.
+    std::stable_sort(names.begin(), names.end());
+    if (hadChosen)
+        m_chosen = std::lower_bound(names.begin(), names.end(), chosen) - names.begin();
+    m_model->setNames(std::move(names), m_filter);
+    refilter();
 }
 
 void CJClassList::SelectFirstItem()
 {
     if (count() == 0)
         return;
-    setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    setCurrentRow(0);
+}
+
+int CJClassList::count() const
+{
+    return m_model->rowCount();
+}
+
+std::size_t CJClassList::totalCount() const
+{
+    return m_model->total();
 }
 
 std::string CJClassList::itemName(int row) const
 {
-    const QListWidgetItem* line = item(row);
-    if (!line)
+    if (row < 0 || row >= count())
         return std::string();
-    if (line->type() == QListWidgetItem::UserType)
-        return static_cast<const ClassListItem*>(line)->className();
-    return line->text().toStdString();
+    return m_model->nameAt(row);
+}
+
+QString CJClassList::itemText(int row) const
+{
+    return m_model->data(m_model->index(row), Qt::DisplayRole).toString();
+}
+
+void CJClassList::setCurrentRow(int row)
+{
+    selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+std::string CJClassList::selectedName() const
+{
+    return m_chosen >= 0 ? m_model->name(static_cast<std::size_t>(m_chosen)) : std::string();
+}
+
+void CJClassList::setFilter(const std::string& pattern)
+{
+    if (pattern == m_filter)
+        return;
+    m_filter = pattern;
+    m_model->setFilter(m_filter);
+    refilter();
+}
+
+// After the lines changed: selects the chosen class again if it shows,
+// without loading it again, and sizes the lines.
+void CJClassList::refilter()
+{
+    fitWidthToLongestLine();
+    const int row = m_model->rowOf(m_chosen);
+    m_quiet = true;
+    if (row >= 0) {
+        selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+        scrollTo(m_model->index(row));
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_quiet = false;
+    emit shownLinesChanged(count(), static_cast<int>(totalCount()));
+}
+
+// The lines are as wide as the widest shown; measuring the few longest names
+// (in bytes) finds it without measuring them all.
+void CJClassList::fitWidthToLongestLine()
+{
+    constexpr std::size_t kMeasured = 32;
+    std::vector<int> rows(static_cast<std::size_t>(count()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<int>(i);
+    const std::size_t measured = std::min(kMeasured, rows.size());
+    std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(measured), rows.end(),
+                      [this](int a, int b) { return m_model->nameAt(a).size() > m_model->nameAt(b).size(); });
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QSize size(0, 0);
+    for (std::size_t i = 0; i < measured; ++i) {
+        option.text = itemText(rows[i]);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        size = size.expandedTo(style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this));
+    }
+    if (measured == 0) {
+        option.text = QStringLiteral("X");
+        size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    }
+    // Set before the view lays the lines out again, which it does later.
+    m_model->setLineSize(size);
 }
 
 void CJClassList::OnItemchanged()
 {
-    const QList<QListWidgetItem*> selected = selectedItems();
+    if (m_quiet)
+        return;
+    const QModelIndexList selected = selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    const std::string className = itemName(row(selected.first()));
+    const int row = selected.first().row();
+    m_chosen = static_cast<std::ptrdiff_t>(m_model->positionAt(row));
+    const std::string className = itemName(row);
 
     CJClassRecord record;
     try {

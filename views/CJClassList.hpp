@@ -1,17 +1,26 @@
 // The class list: the left-hand pane, one class name (dotted form) a line,
 // in ascending byte order of the names. Selecting a line loads that class
 // and hands its syntax tree to the class structure tree.
+//
+// The lines can be narrowed by a filter (ClassNameFilter.hpp); with the
+// empty filter every line shows. The list is a view over a model of its own
+// rather than a list of item objects, so that it fills and filters tens of
+// thousands of lines at once.
 #ifndef QUILLON_VIEWS_CJCLASSLIST_HPP
 #define QUILLON_VIEWS_CJCLASSLIST_HPP
 
 #include <antlr/AST.hpp>
 
-#include <QListWidget>
+#include <QListView>
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
-class CJClassList : public QListWidget {
+class ClassListModel;
+
+class CJClassList : public QListView {
     Q_OBJECT
 public:
     // Receives the chosen class's tree (null when it could not be loaded)
@@ -19,6 +28,7 @@ public:
     using ShowClassTreeFunction = std::function<void(antlr::RefAST root, const std::string& className)>;
 
     explicit CJClassList(QWidget* parent = nullptr);
+    ~CJClassList() override;
 
     void setShowClassTree(ShowClassTreeFunction showClassTree);
 
@@ -26,17 +36,46 @@ public:
     // Adds a line for `className`. `index` only says in which order lines
     // were added: the list keeps them sorted whatever the index.
     void InsertItem(int index, const std::string& className);
-    // Selects the first line, which loads and shows its class; does nothing
-    // on an empty list.
+    // Adds many lines at once, sorted once.
+    void InsertItems(const std::vector<std::string>& classNames);
+    // Selects the first line shown, which loads and shows its class; does
+    // nothing on an empty list.
     void SelectFirstItem();
 
-    // The class name of line `row` exactly as it was inserted.
+    // The lines shown (all of them unless a filter hides some).
+    int count() const;
+    // Every line, shown or not.
+    std::size_t totalCount() const;
+    // The class name of shown line `row` exactly as it was inserted, and the
+    // text the line shows for it.
     std::string itemName(int row) const;
+    QString itemText(int row) const;
+    // Selects shown line `row`, which loads and shows its class.
+    void setCurrentRow(int row);
+    // The class last chosen, even while the filter hides its line; "" when
+    // none was.
+    std::string selectedName() const;
+
+    // Shows only the lines that match `pattern`. The chosen class stays
+    // selected while its line shows, and is selected again when it comes
+    // back; the class structure tree keeps showing it throughout.
+    void setFilter(const std::string& pattern);
+    const std::string& filter() const { return m_filter; }
+
+signals:
+    // After every change of the lines shown.
+    void shownLinesChanged(int shown, int total);
 
 private:
     void OnItemchanged();
+    void refilter();
+    void fitWidthToLongestLine();
 
+    ClassListModel* m_model;
     ShowClassTreeFunction m_showClassTree;
+    std::string m_filter;
+    std::ptrdiff_t m_chosen = -1; // position of the chosen class among all lines
+    bool m_quiet = false;         // selection changes made by the list itself
 };
 
 #endif

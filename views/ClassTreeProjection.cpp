@@ -1,5 +1,7 @@
 #include "ClassTreeProjection.hpp"
 
+#include "ClassMeanings.hpp"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -17,18 +19,23 @@ bool numbersItsChildren(const antlr::RefAST& node)
 // One level of the walk: the next child to insert under `parentItem`, and
 // the number it gets (0 when the parent numbers nothing).
 struct PendingChildren {
+    antlr::RefAST parent;
     antlr::RefAST next;
     ClassTreeTarget::ItemHandle parentItem;
     int nextNumber;
 };
 
-// The item of `node`: its label and its bytes; the meaning is left empty.
-ClassTreeItem nodeItem(int index, const antlr::RefAST& node)
+// The item of `node`, a child of `parent`: its label, its bytes, and its
+// meaning when `meanings` is given.
+ClassTreeItem nodeItem(int index, const antlr::RefAST& node, const antlr::RefAST& parent,
+                       const ClassMeanings* meanings)
 {
     ClassTreeItem item;
     item.label = nodeItemLabel(index, node);
     if (const auto* value = dynamic_cast<const ValueAST*>(node.get()))
         item.range = value->byteRange();
+    if (meanings)
+        item.meaning = meanings->meaningOf(node, parent, index);
     return item;
 }
 
@@ -55,13 +62,14 @@ std::string nodeItemLabel(int index, antlr::RefAST node)
 }
 
 void InsertNode(ClassTreeTarget& target, int index, ClassTreeTarget::ItemHandle parentItem,
-                antlr::RefAST node)
+                antlr::RefAST node, const ClassMeanings* meanings)
 {
     if (!node)
         return;
     std::vector<PendingChildren> stack;
-    const ClassTreeTarget::ItemHandle item = target.insertItem(parentItem, nodeItem(index, node));
-    stack.push_back({node->getFirstChild(), item, numbersItsChildren(node) ? 1 : 0});
+    const ClassTreeTarget::ItemHandle item =
+        target.insertItem(parentItem, nodeItem(index, node, antlr::nullAST, meanings));
+    stack.push_back({node, node->getFirstChild(), item, numbersItsChildren(node) ? 1 : 0});
 
     while (!stack.empty()) {
         PendingChildren& level = stack.back();
@@ -73,13 +81,14 @@ void InsertNode(ClassTreeTarget& target, int index, ClassTreeTarget::ItemHandle 
         level.next = child->getNextSibling();
         const int number = level.nextNumber ? level.nextNumber++ : -1;
         const ClassTreeTarget::ItemHandle childItem =
-            target.insertItem(level.parentItem, nodeItem(number, child));
+            target.insertItem(level.parentItem, nodeItem(number, child, level.parent, meanings));
         // `level` may dangle after this push; it is not used again.
-        stack.push_back({child->getFirstChild(), childItem, numbersItsChildren(child) ? 1 : 0});
+        stack.push_back({child, child->getFirstChild(), childItem, numbersItsChildren(child) ? 1 : 0});
     }
 }
 
-void ShowClass(ClassTreeTarget& target, antlr::RefAST root, const std::string& className)
+void ShowClass(ClassTreeTarget& target, antlr::RefAST root, const std::string& className,
+               const ClassMeanings* meanings)
 {
     target.deleteAllItems();
     if (!root)
@@ -89,6 +98,6 @@ void ShowClass(ClassTreeTarget& target, antlr::RefAST root, const std::string& c
     topItem.range = coverOfSiblings(root); // the whole class file
     const ClassTreeTarget::ItemHandle top = target.insertItem(target.rootHandle(), topItem);
     for (antlr::RefAST node = root; node; node = node->getNextSibling())
-        InsertNode(target, -1, top, node);
+        InsertNode(target, -1, top, node, meanings);
     target.expandItem(top);
 }

@@ -12,10 +12,16 @@
 
 #include <string>
 
+class ClassMeanings;
+
 // Replaces the whole content of `target` by the items of `root` and its
 // following siblings, under the top item "Byte Code of Class "<className>"",
 // which alone is expanded. A null root leaves the target empty.
-void ShowClass(ClassTreeTarget& target, antlr::RefAST root, const std::string& className);
+//
+// With `meanings` (made from the same root), every item also carries its
+// meaning; without, meanings stay empty and cost nothing.
+void ShowClass(ClassTreeTarget& target, antlr::RefAST root, const std::string& className,
+               const ClassMeanings* meanings = nullptr);
 
 // Appends the item of `node` as the last child of `parentItem`, then the
 // items of its descendants. `index` is the constant-pool number shown in
@@ -24,8 +30,10 @@ void ShowClass(ClassTreeTarget& target, antlr::RefAST root, const std::string& c
 //
 // Works with an explicit stack: the depth of the syntax tree costs heap
 // memory, not machine stack, and siblings are visited in a loop.
+//
+// `node` itself is given its meaning as a top-level node (no parent).
 void InsertNode(ClassTreeTarget& target, int index, ClassTreeTarget::ItemHandle parentItem,
-                antlr::RefAST node);
+                antlr::RefAST node, const ClassMeanings* meanings = nullptr);
 
 // The labels, exposed for the callers that need one without a tree.
 std::string classItemLabel(const std::string& className);

@@ -13,6 +13,11 @@ public:
         return QFileDialog::getOpenFileName(parent, QString(), QString(), filters.join(QStringLiteral(";;")));
     }
 
+    QString openFolderName(QWidget* parent) override
+    {
+        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Open Folder"));
+    }
+
     int runModal(QDialog& dialog) override { return dialog.exec(); }
 
     void showError(const QString& title, const QString& text) override

@@ -18,6 +18,14 @@ public:
     // the first one selected) and returns the chosen path, or an empty
     // string when the user cancels.
     virtual QString openFileName(QWidget* parent, const QStringList& filters) = 0;
+    // Shows the choose-a-folder dialog and returns the chosen folder, or an
+    // empty string when the user cancels. Prompts that cannot ask (fakes
+    // written before there was a folder dialog) answer as Cancel does.
+    virtual QString openFolderName(QWidget* parent)
+    {
+        (void)parent;
+        return QString();
+    }
     // Shows `dialog` modally and returns its result.
     virtual int runModal(QDialog& dialog) = 0;
     // A message box with no owner window, the error icon and an OK button.

@@ -3,6 +3,7 @@
 #include "RunProgram.hpp"
 
 #include "ClassTreeProjection.hpp"
+#include "ClassMeanings.hpp"
 #include "InMemoryClassTree.hpp"
 #include "LabelEscaping.hpp"
 #include "ParseBytes.hpp"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <fstream>
 
 namespace {
 
@@ -84,6 +86,42 @@ TEST_F(Commands, TreePrintsEveryItemIndentedAndEscaped)
     const CommandResult loose = runCli({"tree", m_classFile});
     EXPECT_EQ(loose.status, 0);
     EXPECT_EQ(loose.out.substr(0, loose.out.find('\n')), "Byte Code of Class \"pkg.K\"");
+}
+
+TEST_F(Commands, TreeWithMeaningsPrintsATabAndTheMeaningAfterEachLabel)
+{
+    const ParseOutcome parsed = parseBytes(simpleClass("b/B"));
+    const ClassMeanings meanings(parsed.tree);
+    InMemoryClassTree tree;
+    ShowClass(tree, parsed.tree, "b.B", &meanings);
+    std::string expected;
+    for (const InMemoryClassTree::Row& row : tree.rows())
+        expected += std::string(2 * row.depth, ' ') + escapeLabel(row.label) + "\t" + escapeMeaning(row.meaning) + "\n";
+
+    // The option may stand before FILE or after CLASS.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"tree", "--meanings", m_jar, "b.B"},
+                                                 std::vector<std::string>{"tree", m_jar, "b.B", "--meanings"}}) {
+        const CommandResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
+    }
+    EXPECT_NE(expected.find("\n  THIS_CLASS:\tpublic class b.B\n"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("Byte Code of Class \"b.B\"\t\n"), std::string::npos) << "an item without a meaning";
+    EXPECT_EQ(escapeMeaning("a\tb\\c"), "a\\x09b\\c");
+}
+
+TEST_F(Commands, TreeWithMeaningsAndOffsetsPrintsTheMeaningThenTheRange)
+{
+    const CommandResult both = runCli({"tree", "--offsets", "--meanings", m_jar, "b.B"});
+    const CommandResult meanings = runCli({"tree", "--meanings", m_jar, "b.B"});
+    const CommandResult offsets = runCli({"tree", "--offsets", m_jar, "b.B"});
+    ASSERT_EQ(both.status, 0) << both.err;
+    std::istringstream bothLines(both.out), meaningLines(meanings.out), offsetLines(offsets.out);
+    std::string line, meaningLine, offsetLine;
+    while (std::getline(bothLines, line)) {
+        ASSERT_TRUE(std::getline(meaningLines, meaningLine) && std::getline(offsetLines, offsetLine));
+        EXPECT_EQ(line, meaningLine + offsetLine.substr(offsetLine.rfind('\t')));
+    }
 }
 
 TEST_F(Commands, TreeOfAClassThatDoesNotParsePrintsNothing)
@@ -159,11 +197,13 @@ TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
         {"list"},
         {"list", m_jar, m_jar},
         {"list", m_dir.file("missing.jar")},
-        {"list", m_dir.path()},
+        {"list", "/dev/null"}, // neither a regular file nor a folder
         {"tree", m_jar, "no.Such"},
         {"tree", m_jar, "a.A", "extra"},
         {"tree", "--offset", m_jar},
         {"tree", "--offsets"},
+        {"tree", "--meaning", m_jar},
+        {"tree", "--meanings"},
         {"check"},
         {"roundtrip", m_dir.file("missing.class")},
     };
@@ -177,6 +217,39 @@ TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
     }
 }
 
+TEST_F(Commands, FoldersModulesAndWebArchivesWorkLikeJars)
+{
+    const std::string folder = m_dir.file("target/classes");
+    writeFile(folder + "/b/B.class", simpleClass("b/B"));
+    writeFile(folder + "/a/A.class", simpleClass("a/A"));
+    const std::string war = m_dir.file("shop.war");
+    writeArchive(war, {{"WEB-INF/classes/b/B.class", simpleClass("b/B")},
+                       {"WEB-INF/classes/a/A.class", simpleClass("a/A")},
+                       {"WEB-INF/web.xml", Bytes().text("<web-app/>")}});
+    const std::string jmod = m_dir.file("m.jmod");
+    const std::string zip = m_dir.file("m.zip");
+    writeArchive(zip, {{"classes/b/B.class", simpleClass("b/B")}, {"classes/a/A.class", simpleClass("a/A")},
+                       {"bin/tool", Bytes().text("#!")}});
+    {
+        std::ifstream in(zip, std::ios::binary);
+        std::ofstream out(jmod, std::ios::binary);
+        out << std::string("JM\x01\x00", 4) << in.rdbuf();
+    }
+    for (const std::string& file : {folder, war, jmod}) {
+        const CommandResult listed = runCli({"list", file});
+        EXPECT_EQ(listed.status, 0) << file << listed.err;
+        EXPECT_EQ(listed.out, "a.A\nb.B\n") << file;
+        for (const char* command : {"check", "roundtrip"}) {
+            const CommandResult r = runCli({command, file});
+            EXPECT_EQ(r.status, 0) << command << " " << file << r.out << r.err;
+            EXPECT_EQ(r.out, "2 passed, 0 failed\n") << command << " " << file;
+        }
+        const CommandResult tree = runCli({"tree", file, "b.B"});
+        EXPECT_EQ(tree.status, 0) << file << tree.err;
+        EXPECT_EQ(tree.out, expectedTree(simpleClass("b/B"), "b.B")) << file;
+    }
+}
+
 TEST_F(Commands, EachCommandHasHelp)
 {
     for (const char* command : {"list", "tree", "check", "roundtrip"}) {
@@ -186,6 +259,9 @@ TEST_F(Commands, EachCommandHasHelp)
     }
     EXPECT_NE(runCli({"tree", "--help"}).out.find("--offsets"), std::string::npos);
     EXPECT_EQ(runCli({"--help"}).status, 0);
+    const CommandResult version = runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("quillon-cli ", 0), 0u) << version.out;
 }
 
 } // namespace

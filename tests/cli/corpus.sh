@@ -31,14 +31,13 @@ else
   run roundtrip "${jars[@]}"
 fi
 
-# java.base.jmod is a zip archive behind a 4-byte header, named .jmod: give
-# it a .zip name. Its entries lie under classes/, so they are listed with
-# that prefix and cannot be loaded by their own names: round trip only.
+# The JDK's java.base module: a zip archive behind a 4-byte header, its
+# classes under classes/.
 for jmod in /usr/lib/jvm/*/jmods/java.base.jmod; do
   [ -f "$jmod" ] || continue
-  ln -s "$jmod" "$work/java.base.zip"
   echo "$jmod"
-  run roundtrip "$work/java.base.zip"
+  run check "$jmod"
+  run roundtrip "$jmod"
   break
 done
 exit $status

@@ -42,7 +42,7 @@ CommandResult runProgram(const std::string& program, const std::vector<std::stri
     if (pid == 0) {
         dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data()); // a name without a '/' is looked for on PATH
         _exit(127);
     }
     int status = 0;

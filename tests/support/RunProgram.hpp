@@ -11,8 +11,8 @@ struct CommandResult {
     std::string err;
 };
 
-// Runs `program` with `args` and waits for it; no shell is involved, so
-// arguments need no quoting.
+// Runs `program` (a path, or a name looked for on PATH) with `args` and waits
+// for it; no shell is involved, so arguments need no quoting.
 CommandResult runProgram(const std::string& program, const std::vector<std::string>& args);
 
 #endif

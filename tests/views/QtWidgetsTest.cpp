@@ -186,7 +186,7 @@ TEST(ClassList, KeepsLinesInByteOrderOfTheNames)
     // bytes above 0x7F after every ASCII letter.
     const std::vector<std::string> expected = {"A.d", "a.B", "a.b", "a.b$1", "a.c", "b.B", "caf\xC3\xA9.X", "z.Z"};
     EXPECT_EQ(listedNames(list), expected);
-    EXPECT_EQ(list.item(6)->text(), QString::fromUtf8("caf\xC3\xA9.X"));
+    EXPECT_EQ(list.itemText(6), QString::fromUtf8("caf\xC3\xA9.X"));
 }
 
 TEST(ClassList, KeepsTheBytesOfANameThatIsNotValidText)
@@ -194,7 +194,7 @@ TEST(ClassList, KeepsTheBytesOfANameThatIsNotValidText)
     CJClassList list;
     list.InsertItem(0, "bad\xFF.Name");
     EXPECT_EQ(list.itemName(0), "bad\xFF.Name");
-    EXPECT_EQ(list.item(0)->text(), QStringLiteral("bad") + QChar(0xFFFD) + QStringLiteral(".Name"));
+    EXPECT_EQ(list.itemText(0), QStringLiteral("bad") + QChar(0xFFFD) + QStringLiteral(".Name"));
 }
 
 TEST(ClassList, SingleSelectionOfWholeLines)
