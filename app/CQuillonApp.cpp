@@ -7,7 +7,7 @@
 #include "COpcodeTree.hpp"
 #include "CQuillonDoc.hpp"
 #include "FileOpening.hpp"
-#include "FailedParse.hpp"
+#include "ClassLoading.hpp"
 #include "Text.hpp"
 #include "FolderListing.hpp"
 #include "UserPrompts.hpp"
@@ -158,9 +158,9 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
         m_pMainWnd->showClassBytes(cachedClassBytes(internalName));
         return;
     }
-    const FailedParse& failure = lastFailedParse();
-    if (failure.bytes && failure.className == internalName)
-        m_pMainWnd->showParseFailure(failure.bytes, failure.stopOffset, failure.message);
+    const LoadFailure* failure = earlierLoadFailure(internalName);
+    if (failure && failure->bytes)
+        m_pMainWnd->showParseFailure(failure->bytes, failure->stopOffset, failure->message);
     else
         m_pMainWnd->showClassBytes(nullptr);
 }

@@ -11,7 +11,6 @@
 #include "ClassPath.hpp"
 #include "FolderListing.hpp"
 #include "LoadDiagnostics.hpp"
-#include "FailedParse.hpp"
 #include "Platform.hpp"
 #include "Text.hpp"
 
@@ -184,7 +183,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
     m_bRefusedForBudget = false;
     std::unique_ptr<antlr::CharBuffer> input(findClass(key));
     if (!input) {
-        noteLoadFailure(key, LoadFailure{"", m_bRefusedForBudget});
+        noteLoadFailure(key, LoadFailure{"", m_bRefusedForBudget, nullptr, 0});
         return nullAST;
     }
     ParseResult result;
@@ -196,7 +195,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
         // An opened folder is its classes' package root, as the file's own
         // folder is for a loose class file.
         result.tree = nullAST;
-        result.failure = LoadFailure{"Wrong Path!", false};
+        result.failure = LoadFailure{"Wrong Path!", false, nullptr, 0};
         reportLoadProblem(result.failure.message);
     }
     if (!result.tree) {
@@ -224,6 +223,9 @@ RefAST CJClassSource::parseClassFile(const std::string& path)
         addToClassPath(result.packageRoot);
         m_strClassName = result.declaredName;
         cacheClass(result.declaredName, result.tree, m_pBytes, result.nodeCount);
+    } else {
+        // Under the empty name, which is what the class list shows for it.
+        noteLoadFailure("", result.failure);
     }
     return result.tree;
 }
@@ -250,7 +252,7 @@ CJClassSource::ParseResult CJClassSource::parse(const std::string& path, const s
         result.nodeCount = parser.nodeCount();
         return result;
     } catch (const NodeLimitExceeded& e) {
-        result.failure = LoadFailure{e.toString(), e.byParsesTogether()};
+        result.failure = LoadFailure{e.toString(), e.byParsesTogether(), nullptr, 0};
     } catch (const antlr::ANTLRException& e) {
         result.failure.message = e.toString();
     } catch (const std::exception& e) {
@@ -258,7 +260,8 @@ CJClassSource::ParseResult CJClassSource::parse(const std::string& path, const s
         // parsed all the same: reported the same way, never thrown on.
         result.failure.message = e.what();
     }
+    result.failure.bytes = m_pBytes;
+    result.failure.stopOffset = parser.byteOffset();
     reportLoadProblem(result.failure.message);
-    noteFailedParse({name, m_pBytes, parser.byteOffset(), result.failure.message});
     return result;
 }

@@ -22,6 +22,15 @@ std::map<std::string, LoadFailure>& failures()
     return s_failures;
 }
 
+// The bytes that the failures() hold together.
+std::size_t g_failureBytes = 0;
+
+void forgetFailuresOfClasses()
+{
+    failures().clear();
+    g_failureBytes = 0;
+}
+
 // Emptied whenever the outermost load ends.
 std::map<std::string, LoadFailure>& failuresDuringLoad()
 {
@@ -89,10 +98,16 @@ std::size_t LoadInProgress::entryBytesHeld()
 
 void noteLoadFailure(const std::string& internalName, const LoadFailure& failure)
 {
-    if (!failure.byLoadsAround)
-        failures()[internalName] = failure;
-    else if (LoadInProgress::depth() > 0)
+    if (!failure.byLoadsAround) {
+        LoadFailure& kept = failures()[internalName];
+        g_failureBytes -= kept.bytes ? kept.bytes->size() : 0;
+        kept = failure;
+        if (kept.bytes && g_failureBytes + kept.bytes->size() > kMaxFailedClassBytesKept)
+            kept.bytes.reset();
+        g_failureBytes += kept.bytes ? kept.bytes->size() : 0;
+    } else if (LoadInProgress::depth() > 0) {
         failuresDuringLoad()[internalName] = failure;
+    }
 }
 
 const LoadFailure* earlierLoadFailure(const std::string& internalName)
@@ -100,7 +115,7 @@ const LoadFailure* earlierLoadFailure(const std::string& internalName)
     // A stat per archive read, so that a class missing from an archive that
     // was rewritten meanwhile is looked for again.
     if (!failures().empty() && dropStaleArchiveIndexes())
-        failures().clear();
+        forgetFailuresOfClasses();
     auto found = failures().find(internalName);
     if (found != failures().end())
         return &found->second;
@@ -110,7 +125,7 @@ const LoadFailure* earlierLoadFailure(const std::string& internalName)
 
 void forgetLoadFailures()
 {
-    failures().clear();
+    forgetFailuresOfClasses();
     failuresDuringLoad().clear();
 }
 

@@ -5,6 +5,7 @@
 #ifndef QUILLON_CLASSPATH_CLASSLOADING_HPP
 #define QUILLON_CLASSPATH_CLASSLOADING_HPP
 
+#include "ClassCache.hpp"
 #include "ClassSourceHooks.hpp"
 
 #include <cstddef>
@@ -54,10 +55,18 @@ private:
 // an archive read since has changed. A failure caused by the loads around
 // the class (the budgets that nested loads share) holds only until the
 // outermost load ends: on its own the class may load.
+//
+// A class that failed to parse keeps its bytes and where the parse stopped,
+// so that the viewer can show them; failures hold at most
+// kMaxFailedClassBytesKept bytes together, and past that a failure is kept
+// without its bytes.
 struct LoadFailure {
     std::string message;           // what was reported; "" for a missing class
     bool byLoadsAround = false;
+    ClassBytes bytes;              // what the parse read, or null
+    std::size_t stopOffset = 0;    // the bytes the parser had consumed when it failed
 };
+constexpr std::size_t kMaxFailedClassBytesKept = 64u * 1024u * 1024u;
 void noteLoadFailure(const std::string& internalName, const LoadFailure& failure);
 // The remembered failure of `internalName`, or null.
 const LoadFailure* earlierLoadFailure(const std::string& internalName);

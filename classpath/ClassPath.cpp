@@ -3,7 +3,6 @@
 #include "ArchiveIndex.hpp"
 #include "ClassCache.hpp"
 #include "ClassLoading.hpp"
-#include "FailedParse.hpp"
 #include "FolderListing.hpp"
 #include "Text.hpp"
 
@@ -32,7 +31,6 @@ void resetClassSources()
 {
     roots().clear();
     clearClassCache();
-    clearFailedParse();
     clearArchiveIndexes();
     forgetLoadFailures();
     clearOpenedFolders();

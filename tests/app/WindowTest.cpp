@@ -598,7 +598,8 @@ TEST_F(Window, CtrlCInTheHexPaneCopiesTheHighlightedBytes)
 
 TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
 {
-    // An unknown constant-pool tag (13) in the pool's first entry, at offset 10.
+    // An unknown constant-pool tag (13) at offset 10: the parser stops on the
+    // byte after it, at offset 11 ("line 1:12: unexpected token").
     const ByteVector badTag = Bytes().u4(0xCAFEBABE).u2(0).u2(49).u2(2).u1(13).u1(0).u1(0);
     ByteVector truncated = simpleClass("a/A");
     truncated.resize(truncated.size() / 2);
@@ -606,7 +607,7 @@ TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
         const char* name;
         ByteVector bytes;
         std::size_t stop;
-    } cases[] = {{"bad tag", badTag, 10}, {"truncated", truncated, truncated.size()}};
+    } cases[] = {{"bad tag", badTag, 11}, {"truncated", truncated, truncated.size()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string jar = m_dir.file("broken.jar");
@@ -629,6 +630,19 @@ TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
         EXPECT_EQ(hex.mark(), std::nullopt);
     }
 
+    // Each broken class of an archive shows its own bytes, also when it is
+    // chosen again after another one failed (and is not parsed again).
+    const std::string twoBroken = m_dir.file("two-broken.jar");
+    writeArchive(twoBroken, {{"a/A.class", badTag}, {"b/B.class", truncated}});
+    ::testing::internal::CaptureStderr();
+    open(twoBroken);
+    list().setCurrentRow(1);
+    EXPECT_EQ(bytesShown(*frame().hexPane()), truncated);
+    list().setCurrentRow(0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bytesShown(*frame().hexPane()), badTag);
+    EXPECT_EQ(frame().hexPane()->mark(), std::optional<std::size_t>(11));
+
     // A loose class file that fails: its one empty line shows its bytes.
     const std::string path = m_dir.file("p/Bad.class");
     writeFile(path, badTag);
@@ -637,7 +651,7 @@ TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(listed(), std::vector<std::string>{""});
     EXPECT_EQ(bytesShown(*frame().hexPane()), badTag);
-    EXPECT_EQ(frame().hexPane()->mark(), std::optional<std::size_t>(10));
+    EXPECT_EQ(frame().hexPane()->mark(), std::optional<std::size_t>(11));
 }
 
 TEST_F(Window, ViewBytesHidesThePaneAndTheLayoutIsRemembered)

@@ -67,6 +67,56 @@ TEST_F(ClassLoadingTest, FailedParseIsReportedAndNotCached)
     EXPECT_EQ(cachedClassCount(), 0u);
 }
 
+TEST_F(ClassLoadingTest, AFailedParseKeepsItsBytesAndWhereItStopped)
+{
+    const std::string bad = "\xCA\xFE\xBA\xBE trunc";
+    openArchive({{"p/Q.class", classBytes("p/Q", "p/Bad")}, {"p/Bad.class", bad}});
+    const std::string loose = "\xCA\xFE\xBA\xBF";
+    writeFileBytes(path("loose/K.class"), loose);
+    stderrLinesOf([&] {
+        CJClassSource source;
+        source.loadClass("p.Q"); // p/Bad fails inside, as the super class
+        source.parseClassFile(path("loose/K.class"));
+    });
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        std::size_t stop;
+    } cases[] = {{"p/Bad", bad, bad.size()}, {"", loose, 4}}; // a loose file is kept under the empty name
+    for (const Case& c : cases) {
+        const LoadFailure* failure = earlierLoadFailure(c.name);
+        ASSERT_TRUE(failure && failure->bytes) << c.name;
+        EXPECT_EQ(std::string(failure->bytes->begin(), failure->bytes->end()), c.bytes) << c.name;
+        EXPECT_EQ(failure->stopOffset, c.stop) << c.name;
+    }
+    // A missing class has no bytes.
+    stderrLinesOf([] { CJClassSource().loadClass("p.Missing"); });
+    ASSERT_TRUE(earlierLoadFailure("p/Missing"));
+    EXPECT_FALSE(earlierLoadFailure("p/Missing")->bytes);
+}
+
+TEST_F(ClassLoadingTest, FailuresKeepBytesUpToTheirBound)
+{
+    const std::size_t third = kMaxFailedClassBytesKept / 3 + 1;
+    auto failureOf = [](std::size_t size) {
+        return LoadFailure{"broken", false, std::make_shared<std::vector<unsigned char>>(size), 0};
+    };
+    noteLoadFailure("p/A", failureOf(third));
+    noteLoadFailure("p/B", failureOf(third));
+    noteLoadFailure("p/A", failureOf(third)); // replaces A: counted once
+    noteLoadFailure("p/C", failureOf(third)); // would pass the bound
+    EXPECT_TRUE(earlierLoadFailure("p/A")->bytes);
+    EXPECT_TRUE(earlierLoadFailure("p/B")->bytes);
+    ASSERT_TRUE(earlierLoadFailure("p/C"));
+    EXPECT_FALSE(earlierLoadFailure("p/C")->bytes);
+    EXPECT_EQ(earlierLoadFailure("p/C")->message, "broken");
+    // File > Open forgets them and their bytes.
+    resetClassSources();
+    EXPECT_FALSE(earlierLoadFailure("p/A"));
+    noteLoadFailure("p/C", failureOf(third));
+    EXPECT_TRUE(earlierLoadFailure("p/C")->bytes);
+}
+
 TEST_F(ClassLoadingTest, FailedSuperClassStillLetsTheClassLoad)
 {
     openArchive({{"p/Q.class", classBytes("p/Q", "p/Bad")}, {"p/Bad.class", "not a class"}});
