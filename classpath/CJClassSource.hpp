@@ -78,9 +78,8 @@ private:
     // Parses the bytes last read (those the last buffer handed out delivers),
     // where they lie; `path` is the file path for a loose class file and ""
     // for a class found by `name` (internal form). A failure is
-    // reported on std::cerr, kept with the bytes and where the parse stopped
-    // as the last failed parse (lastFailedParse), and returned with the null
-    // tree.
+    // reported on std::cerr and returned, with the bytes and where the parse
+    // stopped, beside the null tree.
     ParseResult parse(const std::string& path, const std::string& name = "");
 
     // Reads `bytes` into memory as the source's input and returns a stream

@@ -1,6 +1,7 @@
 #include "Annotations.hpp"
 
 #include "ClassFileTokenTypes.hpp"
+#include "NodeAccess.hpp"
 #include "JavaTypes.hpp"
 #include "JavapText.hpp"
 
@@ -9,12 +10,6 @@
 using T = ClassFileTokenTypes;
 
 namespace {
-
-std::uint16_t shortOf(const RefAST& node)
-{
-    const auto* value = dynamic_cast<const ShortAST*>(node.get());
-    return value ? value->getValue() : 0;
-}
 
 // The Java form of the field descriptor in the Utf8 entry at `index`.
 std::string typeAt(const ConstantPoolView& pool, std::uint16_t index)
@@ -86,7 +81,7 @@ char elementValueTag(const RefAST& value)
 std::string annotationText(const RefAST& annotation, const ConstantPoolView& pool)
 {
     const RefAST type = annotation->getFirstChild();
-    std::string text = "@" + typeAt(pool, shortOf(type));
+    std::string text = "@" + typeAt(pool, shortValueOf(type));
     const RefAST pairs = type ? type->getNextSibling() : nullAST;
     if (!pairs || !pairs->getFirstChild())
         return text;
@@ -95,7 +90,7 @@ std::string annotationText(const RefAST& annotation, const ConstantPoolView& poo
         const RefAST name = pair->getFirstChild();
         if (pair != pairs->getFirstChild())
             text += ", ";
-        text += utf8At(pool, shortOf(name)) + "=" + elementValueText(name ? name->getNextSibling() : nullAST, pool);
+        text += utf8At(pool, shortValueOf(name)) + "=" + elementValueText(name ? name->getNextSibling() : nullAST, pool);
     }
     return text + ")";
 }
@@ -108,9 +103,9 @@ std::string elementValueText(const RefAST& value, const ConstantPoolView& pool)
         return std::string();
     switch (tag) {
     case 'e':
-        return typeAt(pool, shortOf(operand)) + "." + utf8At(pool, shortOf(operand->getNextSibling()));
+        return typeAt(pool, shortValueOf(operand)) + "." + utf8At(pool, shortValueOf(operand->getNextSibling()));
     case 'c':
-        return typeAt(pool, shortOf(operand)) + ".class";
+        return typeAt(pool, shortValueOf(operand)) + ".class";
     case '@':
         return annotationText(operand, pool);
     case '[': {
@@ -120,6 +115,6 @@ std::string elementValueText(const RefAST& value, const ConstantPoolView& pool)
         return text + "}";
     }
     default:
-        return constantText(tag, pool, shortOf(operand));
+        return constantText(tag, pool, shortValueOf(operand));
     }
 }

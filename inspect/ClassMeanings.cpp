@@ -3,6 +3,7 @@
 #include "AccessFlags.hpp"
 #include "Annotations.hpp"
 #include "ClassFileTokenTypes.hpp"
+#include "NodeAccess.hpp"
 #include "Declarations.hpp"
 #include "JavaTypes.hpp"
 
@@ -11,20 +12,6 @@ using T = ClassFileTokenTypes;
 namespace {
 
 constexpr std::uint16_t kNewestKnownMajor = 69; // Java 25
-
-std::uint16_t shortOf(const RefAST& node)
-{
-    const auto* value = dynamic_cast<const ShortAST*>(node.get());
-    return value ? value->getValue() : 0;
-}
-
-RefAST childAt(const RefAST& node, int n)
-{
-    RefAST child = node ? node->getFirstChild() : nullAST;
-    for (; child && n > 0; --n)
-        child = child->getNextSibling();
-    return child;
-}
 
 int typeOf(const RefAST& node) { return node ? node->getType() : 0; }
 
@@ -81,6 +68,13 @@ bool readBootstrapMethods(const std::vector<unsigned char>& bytes, std::vector<s
     return true;
 }
 
+// Minor version 65535 marks a class that uses the preview features of its
+// release, from Java 12 (major 56) on.
+bool usesPreviewFeatures(const RefAST& version)
+{
+    return shortChild(version, 0) == 65535 && shortChild(version, 1) >= 56;
+}
+
 } // namespace
 
 std::string javaReleaseName(std::uint16_t major)
@@ -128,8 +122,8 @@ std::string ClassMeanings::descriptorIndexMeaning(std::uint32_t index) const
 
 std::string ClassMeanings::referenceIndexMeaning(const RefAST& node, const RefAST& parent) const
 {
-    const std::uint16_t kind = shortOf(childAt(parent, 0));
-    const std::uint16_t index = shortOf(node);
+    const std::uint16_t kind = shortChild(parent, 0);
+    const std::uint16_t index = shortValueOf(node);
     const std::string wrong = m_pool.wrongReference(index, 0);
     if (!wrong.empty())
         return wrong;
@@ -155,10 +149,10 @@ std::string ClassMeanings::bootstrapMeaning(std::uint16_t index) const
 // "static final R=class a/B$R of class a/B".
 std::string ClassMeanings::innerClassMeaning(const RefAST& entry) const
 {
-    const std::uint16_t inner = shortOf(childAt(entry, 0));
-    const std::uint16_t outer = shortOf(childAt(entry, 1));
-    const std::uint16_t name = shortOf(childAt(entry, 2));
-    std::string text = modifiersText(shortOf(childAt(entry, 3)), FlagContext::InnerClass);
+    const std::uint16_t inner = shortChild(entry, 0);
+    const std::uint16_t outer = shortChild(entry, 1);
+    const std::uint16_t name = shortChild(entry, 2);
+    std::string text = modifiersText(shortChild(entry, 3), FlagContext::InnerClass);
     if (name != 0)
         text += indexMeaning(name, T::CONSTANT_UTF8) + "=";
     text += "class " + indexMeaning(inner, T::CONSTANT_CLASS);
@@ -170,14 +164,14 @@ std::string ClassMeanings::innerClassMeaning(const RefAST& entry) const
 // javap's comment on EnclosingMethod: the class, then the method's name.
 std::string ClassMeanings::enclosingMethodMeaning(const RefAST& attribute) const
 {
-    std::string text = indexMeaning(shortOf(childAt(attribute, 0)), T::CONSTANT_CLASS);
-    const std::uint16_t method = shortOf(childAt(attribute, 1));
+    std::string text = indexMeaning(shortChild(attribute, 0), T::CONSTANT_CLASS);
+    const std::uint16_t method = shortChild(attribute, 1);
     if (method == 0)
         return text;
     const std::string wrong = m_pool.wrongReference(method, T::CONSTANT_NAMEANDTYPE);
     if (!wrong.empty())
         return text + "." + wrong;
-    return text + "." + indexMeaning(shortOf(childAt(m_pool.entry(method), 0)), T::CONSTANT_UTF8);
+    return text + "." + indexMeaning(shortChild(m_pool.entry(method), 0), T::CONSTANT_UTF8);
 }
 
 std::string ClassMeanings::meaningOf(const RefAST& node, const RefAST& parent, int poolIndex) const
@@ -195,18 +189,15 @@ std::string ClassMeanings::meaningOf(const RefAST& node, const RefAST& parent, i
         }
         return m_pool.describe(static_cast<std::uint32_t>(poolIndex));
     }
-    const std::uint16_t value = shortOf(node);
+    const std::uint16_t value = shortValueOf(node);
 
     switch (type) {
-    case T::VERSION: {
-        const std::uint16_t minor = shortOf(childAt(node, 0));
-        const std::uint16_t major = shortOf(childAt(node, 1));
-        return javaReleaseName(major) + (minor == 65535 && major >= 56 ? ", preview features" : "");
-    }
+    case T::VERSION:
+        return javaReleaseName(shortChild(node, 1)) + (usesPreviewFeatures(node) ? ", preview features" : "");
     case T::MAJOR:
         return javaReleaseName(value);
     case T::MINOR:
-        return value == 65535 ? "preview features" : "";
+        return usesPreviewFeatures(parent) ? "preview features" : "";
     case T::THIS_CLASS:
     case T::THIS_INTERFACE:
         return m_classDeclaration;
@@ -297,12 +288,12 @@ std::string ClassMeanings::meaningOf(const RefAST& node, const RefAST& parent, i
         for (RefAST item = node->getFirstChild(); item; item = item->getNextSibling()) {
             std::string name;
             text += (item == node->getFirstChild() ? " " : ", ")
-                + (m_pool.classNameAt(shortOf(item), name) ? javaClassName(name) : indexMeaning(shortOf(item), T::CONSTANT_CLASS));
+                + (m_pool.classNameAt(shortValueOf(item), name) ? javaClassName(name) : indexMeaning(shortValueOf(item), T::CONSTANT_CLASS));
         }
         return text;
     }
     case T::ATTR_CODE:
-        return "stack=" + std::to_string(shortOf(childAt(node, 0))) + ", locals=" + std::to_string(shortOf(childAt(node, 1)));
+        return "stack=" + std::to_string(shortChild(node, 0)) + ", locals=" + std::to_string(shortChild(node, 1));
     case T::CODE_BYTES: {
         const std::size_t length = dynamic_cast<const ByteArrayAST&>(*node).getValue().size();
         return std::to_string(length) + (length == 1 ? " byte of code" : " bytes of code");
@@ -313,18 +304,18 @@ std::string ClassMeanings::meaningOf(const RefAST& node, const RefAST& parent, i
             + std::to_string(dynamic_cast<const ByteArrayAST&>(*node).getValue().size()) + " bytes";
     }
     case T::LINE_NUMBER_ENTRY:
-        return "pc " + std::to_string(shortOf(childAt(node, 0))) + " \u2192 line " + std::to_string(shortOf(childAt(node, 1)));
+        return "pc " + std::to_string(shortChild(node, 0)) + " \u2192 line " + std::to_string(shortChild(node, 1));
     case T::LOCAL_VARIABLE_TABLE_ENTRY: {
-        const std::uint32_t start = shortOf(childAt(node, 0));
-        std::string descriptor, name = indexMeaning(shortOf(childAt(node, 2)), T::CONSTANT_UTF8);
-        const std::string type = m_pool.checkedUtf8(shortOf(childAt(node, 3)), descriptor) ? descriptorMeaning(descriptor) : descriptor;
-        return name + ": " + type + ", " + pcRange(start, start + shortOf(childAt(node, 1))) + ", slot "
-            + std::to_string(shortOf(childAt(node, 4)));
+        const std::uint32_t start = shortChild(node, 0);
+        std::string descriptor, name = indexMeaning(shortChild(node, 2), T::CONSTANT_UTF8);
+        const std::string type = m_pool.checkedUtf8(shortChild(node, 3), descriptor) ? descriptorMeaning(descriptor) : descriptor;
+        return name + ": " + type + ", " + pcRange(start, start + shortChild(node, 1)) + ", slot "
+            + std::to_string(shortChild(node, 4));
     }
     case T::EXCEPTION_INFO: {
-        const std::uint16_t catchType = shortOf(childAt(node, 3));
-        return pcRange(shortOf(childAt(node, 0)), shortOf(childAt(node, 1))) + " \u2192 "
-            + std::to_string(shortOf(childAt(node, 2))) + ", catch "
+        const std::uint16_t catchType = shortChild(node, 3);
+        return pcRange(shortChild(node, 0), shortChild(node, 1)) + " \u2192 "
+            + std::to_string(shortChild(node, 2)) + ", catch "
             + (catchType == 0 ? "any" : indexMeaning(catchType, T::CONSTANT_CLASS));
     }
     case T::ATTR_STACK_MAP_LOCALS:
@@ -337,7 +328,7 @@ std::string ClassMeanings::meaningOf(const RefAST& node, const RefAST& parent, i
         return elementValueText(node, m_pool);
     case T::VALUE_PAIR: {
         const RefAST name = childAt(node, 0);
-        return indexMeaning(shortOf(name), T::CONSTANT_UTF8) + "=" + elementValueText(childAt(node, 1), m_pool);
+        return indexMeaning(shortValueOf(name), T::CONSTANT_UTF8) + "=" + elementValueText(childAt(node, 1), m_pool);
     }
     case T::ANNOTATION_DEFAULT:
         return "default " + elementValueText(childAt(node, 0), m_pool);

@@ -1,6 +1,7 @@
 #include "ConstantPoolView.hpp"
 
 #include "ClassFileTokenTypes.hpp"
+#include "NodeAccess.hpp"
 #include "JavapText.hpp"
 
 #include <string>
@@ -14,21 +15,6 @@ struct ConstantPoolView::Text {
 };
 
 namespace {
-
-std::uint16_t shortOf(const RefAST& node)
-{
-    const auto* value = dynamic_cast<const ShortAST*>(node.get());
-    return value ? value->getValue() : 0;
-}
-
-// The n-th child (from 0) of `node`, or null.
-RefAST childAt(const RefAST& node, int n)
-{
-    RefAST child = node ? node->getFirstChild() : nullAST;
-    for (; child && n > 0; --n)
-        child = child->getNextSibling();
-    return child;
-}
 
 std::string hash(std::uint32_t index) { return "#" + std::to_string(index); }
 
@@ -76,14 +62,14 @@ ConstantPoolView::ConstantPoolView(const RefAST& classRoot)
     for (RefAST node = classRoot; node; node = node->getNextSibling()) {
         const int type = node->getType();
         if (type == T::CONSTANT_POOL) {
-            m_count = shortOf(node);
+            m_count = shortValueOf(node);
             m_entries.push_back(nullAST);
             for (RefAST entry = node->getFirstChild(); entry; entry = entry->getNextSibling())
                 m_entries.push_back(entry->getType() == T::CONSTANT_CONTINUED ? nullAST : entry);
         } else if (type == T::THIS_CLASS || type == T::THIS_INTERFACE) {
             const RefAST thisClass = childAt(node, 1);
             if (thisClass && thisClass->getType() == T::CLASS_INFO)
-                m_thisClassIndex = shortOf(thisClass);
+                m_thisClassIndex = shortValueOf(thisClass);
         }
     }
     classNameAt(m_thisClassIndex, m_thisClass);
@@ -163,7 +149,7 @@ ConstantPoolView::Text ConstantPoolView::classText(std::uint32_t index) const
     const std::string wrong = wrongReference(index, T::CONSTANT_CLASS);
     if (!wrong.empty())
         return {wrong, false};
-    return checkedName(shortOf(m_entries[index]));
+    return checkedName(shortValueOf(m_entries[index]));
 }
 
 ConstantPoolView::Text ConstantPoolView::nameAndTypeText(std::uint32_t index) const
@@ -172,11 +158,11 @@ ConstantPoolView::Text ConstantPoolView::nameAndTypeText(std::uint32_t index) co
     if (!wrong.empty())
         return {wrong, false};
     const RefAST& node = m_entries[index];
-    Text name = checkedName(shortOf(childAt(node, 0)));
+    Text name = checkedName(shortChild(node, 0));
     if (!name.ok)
         return name;
     Text type;
-    type.ok = checkedUtf8(shortOf(childAt(node, 1)), type.text);
+    type.ok = checkedUtf8(shortChild(node, 1), type.text);
     if (!type.ok)
         return type;
     return {name.text + ":" + type.text, true};
@@ -186,10 +172,10 @@ ConstantPoolView::Text ConstantPoolView::nameAndTypeText(std::uint32_t index) co
 ConstantPoolView::Text ConstantPoolView::refText(std::uint32_t index) const
 {
     const RefAST& node = m_entries[index];
-    Text owner = classText(shortOf(childAt(node, 0)));
+    Text owner = classText(shortChild(node, 0));
     if (!owner.ok)
         return owner;
-    Text member = nameAndTypeText(shortOf(childAt(node, 1)));
+    Text member = nameAndTypeText(shortChild(node, 1));
     if (!member.ok)
         return member;
     return {owner.text + "." + member.text, true};
@@ -221,9 +207,9 @@ ConstantPoolView::Text ConstantPoolView::entryText(std::uint32_t index) const
     case T::CONSTANT_CLASS:
     case T::CONSTANT_MODULE:
     case T::CONSTANT_PACKAGE:
-        return checkedName(shortOf(node));
+        return checkedName(shortValueOf(node));
     case T::CONSTANT_STRING:
-        text.ok = checkedUtf8(shortOf(childAt(node, 0)), text.text);
+        text.ok = checkedUtf8(shortChild(node, 0), text.text);
         if (text.ok)
             text.text = javapStringText(text.text);
         return text;
@@ -234,14 +220,14 @@ ConstantPoolView::Text ConstantPoolView::entryText(std::uint32_t index) const
     case T::CONSTANT_NAMEANDTYPE:
         return nameAndTypeText(index);
     case T::CONSTANT_METHODTYPE:
-        text.ok = checkedUtf8(shortOf(node), text.text);
+        text.ok = checkedUtf8(shortValueOf(node), text.text);
         return text;
     case T::CONSTANT_METHODHANDLE: {
-        const std::uint16_t kind = shortOf(childAt(node, 0));
+        const std::uint16_t kind = shortChild(node, 0);
         const char* kindText = referenceKindName(kind);
         if (!kindText)
             return {hash(index) + " has reference kind " + std::to_string(kind) + ", expected 1 to 9", false};
-        const std::uint16_t target = shortOf(childAt(node, 1));
+        const std::uint16_t target = shortChild(node, 1);
         const RefAST targetNode = entry(target);
         if (!targetNode || !isMemberRef(targetNode->getType())) {
             const std::string wrongTarget = wrongReference(target, T::CONSTANT_METHODREF);
@@ -254,9 +240,9 @@ ConstantPoolView::Text ConstantPoolView::entryText(std::uint32_t index) const
     }
     case T::CONSTANT_DYNAMIC:
     case T::CONSTANT_INVOKEDYNAMIC:
-        text = nameAndTypeText(shortOf(childAt(node, 1)));
+        text = nameAndTypeText(shortChild(node, 1));
         if (text.ok)
-            text.text = hash(shortOf(childAt(node, 0))) + ":" + text.text;
+            text.text = hash(shortChild(node, 0)) + ":" + text.text;
         return text;
     default:
         return {hash(index) + " is no constant-pool entry", false};
@@ -277,8 +263,8 @@ std::string ConstantPoolView::instructionComment(std::uint32_t index) const
     Text text;
     // Members of the class itself go without the class name, as javap
     // writes them; the test is on the index, as javap makes it.
-    if (isMemberRef(type) && m_thisClassIndex != 0 && shortOf(childAt(node, 0)) == m_thisClassIndex)
-        text = nameAndTypeText(shortOf(childAt(node, 1)));
+    if (isMemberRef(type) && m_thisClassIndex != 0 && shortChild(node, 0) == m_thisClassIndex)
+        text = nameAndTypeText(shortChild(node, 1));
     else
         text = entryText(index);
     if (!text.ok)
@@ -302,5 +288,5 @@ bool ConstantPoolView::classNameAt(std::uint32_t index, std::string& internalNam
     const RefAST node = entry(index);
     if (!node || node->getType() != T::CONSTANT_CLASS)
         return false;
-    return utf8At(shortOf(node), internalName);
+    return utf8At(shortValueOf(node), internalName);
 }

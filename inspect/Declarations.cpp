@@ -2,6 +2,7 @@
 
 #include "AccessFlags.hpp"
 #include "ClassFileTokenTypes.hpp"
+#include "NodeAccess.hpp"
 #include "JavaTypes.hpp"
 
 #include <vector>
@@ -9,20 +10,6 @@
 using T = ClassFileTokenTypes;
 
 namespace {
-
-std::uint16_t shortOf(const RefAST& node)
-{
-    const auto* value = dynamic_cast<const ShortAST*>(node.get());
-    return value ? value->getValue() : 0;
-}
-
-RefAST childAt(const RefAST& node, int n)
-{
-    RefAST child = node ? node->getFirstChild() : nullAST;
-    for (; child && n > 0; --n)
-        child = child->getNextSibling();
-    return child;
-}
 
 RefAST topLevel(const RefAST& classRoot, int type)
 {
@@ -44,7 +31,7 @@ std::string classNameOrWrong(const ConstantPoolView& pool, std::uint16_t index)
     const std::string wrong = pool.wrongReference(index, T::CONSTANT_CLASS);
     if (!wrong.empty())
         return "<" + wrong + ">";
-    return javaClassName(utf8OrWrong(pool, shortOf(pool.entry(index))));
+    return javaClassName(utf8OrWrong(pool, shortValueOf(pool.entry(index))));
 }
 
 // The text of the Utf8 entry that a member's or class's Signature attribute
@@ -52,7 +39,7 @@ std::string classNameOrWrong(const ConstantPoolView& pool, std::uint16_t index)
 bool signatureOf(const RefAST& attributeList, const ConstantPoolView& pool, std::string& signature)
 {
     const RefAST attribute = findAttribute(attributeList, T::ATTR_SIGNATURE);
-    return attribute && pool.checkedUtf8(shortOf(childAt(attribute, 0)), signature);
+    return attribute && pool.checkedUtf8(shortChild(attribute, 0), signature);
 }
 
 std::string joined(const std::vector<std::string>& items, const char* separator)
@@ -83,9 +70,9 @@ std::string classDeclaration(const RefAST& classRoot, const ConstantPoolView& po
         header = topLevel(classRoot, T::THIS_INTERFACE);
     if (!header)
         return std::string();
-    const std::uint16_t flags = shortOf(childAt(header, 0));
+    const std::uint16_t flags = shortChild(header, 0);
     const bool isInterface = (flags & 0x0200) != 0;
-    const std::string name = classNameOrWrong(pool, shortOf(childAt(header, 1)));
+    const std::string name = classNameOrWrong(pool, shortChild(header, 1));
     if (flags & 0x8000)
         return "module " + name;
     std::string text = modifiersText(flags, FlagContext::Class) + (isInterface ? "interface " : "class ") + name;
@@ -101,7 +88,7 @@ std::string classDeclaration(const RefAST& classRoot, const ConstantPoolView& po
             text += (isInterface ? " extends " : " implements ") + joined(generic.interfaces, ", ");
         return text;
     }
-    const std::uint16_t super = shortOf(childAt(childAt(header, 2), 0));
+    const std::uint16_t super = shortChild(childAt(header, 2), 0);
     if (!isInterface && super != 0) {
         const std::string superName = classNameOrWrong(pool, super);
         if (superName != "java.lang.Object")
@@ -109,28 +96,28 @@ std::string classDeclaration(const RefAST& classRoot, const ConstantPoolView& po
     }
     int i = 0;
     for (RefAST item = childAt(childAt(header, 3), 0); item; item = item->getNextSibling(), ++i)
-        text += (i ? "," : (isInterface ? " extends " : " implements ")) + classNameOrWrong(pool, shortOf(item));
+        text += (i ? "," : (isInterface ? " extends " : " implements ")) + classNameOrWrong(pool, shortValueOf(item));
     return text;
 }
 
 std::string fieldDeclaration(const RefAST& fieldInfo, const ConstantPoolView& pool)
 {
-    const std::uint16_t flags = shortOf(childAt(fieldInfo, 0));
+    const std::uint16_t flags = shortChild(fieldInfo, 0);
     std::string type, signature, error;
     if (!signatureOf(childAt(fieldInfo, 3), pool, signature) || !parseFieldSignature(signature, type, error)) {
         std::string descriptor;
-        if (!pool.checkedUtf8(shortOf(childAt(fieldInfo, 2)), descriptor))
+        if (!pool.checkedUtf8(shortChild(fieldInfo, 2), descriptor))
             type = "<" + descriptor + ">";
         else if (!parseFieldDescriptor(descriptor, type, error))
             type = "<malformed field descriptor: " + error + ">";
     }
-    return modifiersText(flags, FlagContext::Field) + type + " " + utf8OrWrong(pool, shortOf(childAt(fieldInfo, 1)));
+    return modifiersText(flags, FlagContext::Field) + type + " " + utf8OrWrong(pool, shortChild(fieldInfo, 1));
 }
 
 std::string methodDeclaration(const RefAST& methodInfo, const ConstantPoolView& pool, bool inInterface)
 {
-    const std::uint16_t flags = shortOf(childAt(methodInfo, 0));
-    const std::string name = utf8OrWrong(pool, shortOf(childAt(methodInfo, 1)));
+    const std::uint16_t flags = shortChild(methodInfo, 0);
+    const std::string name = utf8OrWrong(pool, shortChild(methodInfo, 1));
     const RefAST attributes = childAt(methodInfo, 3);
     std::string text = modifiersText(flags, FlagContext::Method);
     if (inInterface && !(flags & (0x0400 | 0x0008 | 0x0002)) && name != "<clinit>")
@@ -140,7 +127,7 @@ std::string methodDeclaration(const RefAST& methodInfo, const ConstantPoolView& 
     std::string signature, descriptor, error;
     const bool generic = signatureOf(attributes, pool, signature) && parseMethodSignature(signature, method, error);
     if (!generic) {
-        if (!pool.checkedUtf8(shortOf(childAt(methodInfo, 2)), descriptor))
+        if (!pool.checkedUtf8(shortChild(methodInfo, 2), descriptor))
             return text + name + " <" + descriptor + ">";
         if (!parseMethodDescriptor(descriptor, method, error))
             return text + name + " <malformed method descriptor: " + error + ">";
@@ -166,7 +153,7 @@ std::string methodDeclaration(const RefAST& methodInfo, const ConstantPoolView& 
         } else {
             std::vector<std::string> names;
             for (RefAST item = exceptions->getFirstChild(); item; item = item->getNextSibling())
-                names.push_back(classNameOrWrong(pool, shortOf(item)));
+                names.push_back(classNameOrWrong(pool, shortValueOf(item)));
             text += " throws " + joined(names, ", ");
         }
     }

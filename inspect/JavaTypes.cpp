@@ -70,6 +70,14 @@ public:
 
     std::string referenceType()
     {
+        // Arrays and type arguments nest by recursion; a crafted signature
+        // must not nest deeper than the stack allows. Class files allow 255
+        // array dimensions.
+        if (m_depth >= kMaxNesting) {
+            fail("types nested deeper than " + std::to_string(kMaxNesting));
+            return std::string();
+        }
+        const DepthGuard guard(m_depth);
         if (take('['))
             return type() + "[]";
         if (take('L'))
@@ -162,8 +170,16 @@ private:
         return text + ">";
     }
 
+    static constexpr int kMaxNesting = 256;
+    struct DepthGuard {
+        explicit DepthGuard(int& depth) : m_depth(++depth) {}
+        ~DepthGuard() { --m_depth; }
+        int& m_depth;
+    };
+
     const std::string& m_text;
     bool m_generic;
+    int m_depth = 0;
     std::size_t m_at = 0;
     std::string m_error;
 };

@@ -163,18 +163,26 @@ void COpcodeTree::fillMeanings()
     m_meaningsFilled = true;
 }
 
+QString COpcodeTree::toolTipAt(const QPoint& pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || index.column() != kMeaningColumn)
+        return QString();
+    const QString text = index.data().toString();
+    const int room = visualRect(index).width() - 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this);
+    return fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
 bool COpcodeTree::viewportEvent(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return QTreeWidget::viewportEvent(event);
-    const auto* help = static_cast<QHelpEvent*>(event);
-    const QModelIndex index = indexAt(help->pos());
-    const QString text = index.isValid() && index.column() == kMeaningColumn ? index.data().toString() : QString();
     // A meaning that fits shows no tip: it is all there already.
-    const int room = visualRect(index).width() - 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this);
-    if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > room)
-        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
-    else
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty())
         QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
     return true;
 }

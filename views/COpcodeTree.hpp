@@ -48,6 +48,10 @@ public:
     void setMeaningsShown(bool shown);
     bool meaningsShown() const { return m_meaningsShown; }
 
+    // The tool tip for the point `pos` of the viewport: the meaning there
+    // when it is wider than its column, otherwise "".
+    QString toolTipAt(const QPoint& pos) const;
+
 protected:
     bool viewportEvent(QEvent* event) override;
 

@@ -182,13 +182,19 @@ TEST(ClassMeanings, ReleasesByMajorVersion)
     for (const auto& [major, name] : cases)
         EXPECT_EQ(javaReleaseName(major), name) << major;
 
-    for (const auto& [minor, major, meaning] : {std::make_tuple(65535, 61, "Java 17, preview features"),
-                                                std::make_tuple(3, 45, "Java 1.1")}) {
+    struct Version {
+        std::uint16_t minor, major;
+        const char* version;
+        const char* minorMeaning;
+    };
+    for (const Version& v : {Version{65535, 61, "Java 17, preview features", "preview features"},
+                             Version{65535, 55, "Java 11", ""}, Version{3, 45, "Java 1.1", ""},
+                             Version{0, 99, "unknown release", ""}}) {
         ClassFileBuilder b;
-        b.version(static_cast<std::uint16_t>(minor), static_cast<std::uint16_t>(major)).thisClass("p/Own");
+        b.version(v.minor, v.major).thisClass("p/Own");
         const ParseOutcome parsed = parseBytes(b.build());
         ASSERT_TRUE(parsed.ok()) << parsed.error;
-        expectItems(parsed.tree, {{"VERSION", meaning}});
+        expectItems(parsed.tree, {{"VERSION", v.version}, {"MINOR", v.minorMeaning}});
     }
 }
 
@@ -259,6 +265,21 @@ TEST(JavaTypes, DescriptorsAndSignaturesInJavaForm)
     };
     for (const auto& [signature, text] : signatures)
         EXPECT_EQ(signatureMeaning(signature), text) << signature;
+
+    // Nesting as deep as a crafted class file can make it is refused, not
+    // followed down the stack.
+    EXPECT_EQ(descriptorMeaning(std::string(255, '[') + "I"), "int" + [] {
+                  std::string dims;
+                  for (int i = 0; i < 255; ++i)
+                      dims += "[]";
+                  return dims;
+              }());
+    EXPECT_EQ(descriptorMeaning(std::string(60000, '[') + "I"),
+              "malformed field descriptor: types nested deeper than 256 at 256");
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "La<";
+    EXPECT_EQ(signatureMeaning(deep + "TT;"), "malformed signature: types nested deeper than 256 at 768");
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 
 #include <antlr/ANTLRException.hpp>
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTreeWidgetItem>
 
@@ -164,6 +167,53 @@ TEST_F(QtTree, HasOneColumnAndNoHeader)
     EXPECT_EQ(m_tree.columnCount(), 1);
     EXPECT_TRUE(m_tree.isHeaderHidden());
     EXPECT_TRUE(m_tree.rootIsDecorated());
+}
+
+TEST_F(QtTree, ShowsAMeaningInATipOnlyWhereItDoesNotFit)
+{
+    const ParseOutcome parsed = parseBytes(classWithText());
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    m_tree.setMeaningsShown(true);
+    m_tree.show();
+    m_tree.ShowClass(parsed.tree, "p.Q");
+    m_tree.expandAll();
+    QApplication::processEvents();
+
+    // THIS_CLASS's meaning is the class's declaration, the longest meaning
+    // here; VERSION's ("Java 5") is the shortest.
+    QTreeWidgetItem* top = m_tree.topLevelItem(0);
+    QTreeWidgetItem *version = nullptr, *thisClass = nullptr;
+    for (int i = 0; i < top->childCount(); ++i) {
+        if (top->child(i)->text(0) == "VERSION:")
+            version = top->child(i);
+        if (top->child(i)->text(0) == "THIS_CLASS:")
+            thisClass = top->child(i);
+    }
+    ASSERT_TRUE(version && thisClass);
+    EXPECT_EQ(version->text(COpcodeTree::kMeaningColumn), "Java 5");
+    const QString declaration = QString::fromUtf8("public class p.Caf\xC3\xA9");
+    EXPECT_EQ(thisClass->text(COpcodeTree::kMeaningColumn), declaration);
+
+    const auto tipAt = [&](QTreeWidgetItem* item) {
+        const QPoint where = m_tree.visualItemRect(item).center();
+        return m_tree.toolTipAt(
+            QPoint(m_tree.header()->sectionViewportPosition(COpcodeTree::kMeaningColumn) + 4, where.y()));
+    };
+    // Each tip shows exactly when the meaning is wider than its column; the
+    // pane is narrow enough for the declaration not to fit.
+    m_tree.resize(m_tree.header()->sectionSize(0) + 80, 400);
+    QApplication::processEvents();
+    const int room = m_tree.header()->sectionSize(COpcodeTree::kMeaningColumn);
+    const QFontMetrics metrics(m_tree.font());
+    ASSERT_GT(metrics.horizontalAdvance(declaration), room);
+    EXPECT_EQ(tipAt(thisClass), declaration);
+    EXPECT_EQ(tipAt(version), metrics.horizontalAdvance("Java 5") > room ? QString("Java 5") : QString());
+    m_tree.resize(1600, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(tipAt(thisClass), QString()) << "it fits now";
+
+    m_tree.setMeaningsShown(false);
+    EXPECT_TRUE(m_tree.isColumnHidden(COpcodeTree::kMeaningColumn));
 }
 
 // ---- The class list ---------------------------------------------------------------
