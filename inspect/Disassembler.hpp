@@ -8,6 +8,7 @@
 #define QUILLON_INSPECT_DISASSEMBLER_HPP
 
 #include "Opcodes.hpp"
+#include "ValueAST.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +76,15 @@ private:
     bool m_faulted = false;
     CodeFault m_fault;
 };
+
+// The bytes of the class file that `instruction` occupies, given the
+// CODE_BYTES node of the code it was decoded from (whose range is the code
+// array itself): what the hex pane highlights for it.
+inline ByteRange classFileRange(const ValueAST& codeBytes, const Instruction& instruction)
+{
+    const std::uint32_t start = codeBytes.byteRange().start + instruction.offset;
+    return ByteRange{start, start + instruction.length};
+}
 
 // Every instruction up to the end of the code or the first fault.
 struct Disassembly {

@@ -2,8 +2,11 @@
 // both switches at every padding length, and each way code can be malformed.
 // Listings are compared as javap -c would write them, with a pool comment
 // that only names the index.
+#include "ClassFileTokenTypes.hpp"
+#include "ClassNodes.hpp"
 #include "Disassembler.hpp"
 #include "JavapCode.hpp"
+#include "ParseBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,27 @@ TEST(Instructions, CarryTheirByteRangesInsideTheCode)
         ranges.emplace_back(in.offset, in.length);
     EXPECT_EQ((std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}, {1, 6}, {7, 5}, {12, 1}}), ranges);
     EXPECT_EQ(4u, instructionCount(code));
+}
+
+TEST(Instructions, MapToTheirBytesInTheClassFile)
+{
+    ClassFileBuilder b;
+    b.thisClass("a/A").superClass("java/lang/Object");
+    const ByteVector code = {0x2a, 0xb7, 0x00, 0x01, 0x10, 0x7f, 0xb1};
+    b.addMethod(0, "m", "()V", {b.attribute("Code", Bytes().u2(1).u2(1).u4(7).raw(code).u2(0).u2(0))});
+    const ByteVector bytes = b.build();
+    const ParseOutcome parsed = parseBytes(bytes);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    const RefAST method = childOfType(ClassNodes(parsed.tree).methods, ClassFileTokenTypes::METHOD_INFO);
+    const RefAST codeBytes = childOfType(MemberNodes(method).code, ClassFileTokenTypes::CODE_BYTES);
+    ASSERT_TRUE(codeBytes);
+    for (const Instruction& in : disassemble(code.data(), code.size()).instructions) {
+        const ByteRange range = classFileRange(dynamic_cast<const ValueAST&>(*codeBytes), in);
+        ASSERT_LE(range.end, bytes.size());
+        EXPECT_EQ(ByteVector(code.begin() + in.offset, code.begin() + in.offset + in.length),
+                  ByteVector(bytes.begin() + range.start, bytes.begin() + range.end))
+            << in.mnemonic();
+    }
 }
 
 // Malformed code: the instructions before the fault, then one line naming
