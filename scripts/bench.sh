@@ -26,7 +26,7 @@ repetitions=${BENCH_REPETITIONS:-5}
 scripts/install-deps.sh
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_BENCH=ON -DQUILLON_BUILD_TESTS=OFF >/dev/null
-targets=(parse_benchmark class_sources_benchmark quillon-cli)
+targets=(parse_benchmark class_sources_benchmark comparison_benchmark quillon-cli)
 if grep -q '^QUILLON_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(tree_fill_benchmark)
 fi
@@ -57,6 +57,7 @@ run_benchmark() {
 
 run_benchmark parse "$build/bench/parse_benchmark"
 run_benchmark class_sources "$build/bench/class_sources_benchmark"
+run_benchmark comparison "$build/bench/comparison_benchmark"
 if [ -x "$build/bench/tree_fill_benchmark" ]; then
   run_benchmark tree_fill "$build/bench/tree_fill_benchmark"
 else
