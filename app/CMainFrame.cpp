@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -16,6 +17,8 @@
 namespace {
 const QString kIdlePrompt = QStringLiteral("Ready");
 }
+
+const char* const CMainFrame::kMeaningsSetting = "View/Meanings";
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
@@ -55,6 +58,9 @@ void CMainFrame::createMenus()
     }
     m_windowSplit = addCommand(QStringLiteral("S&plit"), QStringLiteral("Split the active window into panes"));
     m_windowSplit->setToolTip(QStringLiteral("Split"));
+    m_viewMeanings = addCommand(QStringLiteral("&Meanings"),
+                                QStringLiteral("Show or hide what each item of the class tree means"));
+    m_viewMeanings->setCheckable(true);
 
     m_appAbout = addCommand(QStringLiteral("&About Quillon..."),
                             QStringLiteral("Display program information, version number and copyright"));
@@ -69,6 +75,8 @@ void CMainFrame::createMenus()
     view->addAction(m_viewToolBar);
     view->addAction(m_viewStatusBar);
     view->addAction(m_windowSplit);
+    view->addSeparator();
+    view->addAction(m_viewMeanings);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(m_appAbout);
 }
@@ -155,6 +163,15 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter->setStretchFactor(1, 1);
     m_wndSplitter->setSizes({kClassListWidth, width()});
     setCentralWidget(m_wndSplitter);
+
+    COpcodeTree* tree = opcodeTree();
+    const bool meanings = QSettings().value(QString::fromLatin1(kMeaningsSetting), true).toBool();
+    m_viewMeanings->setChecked(meanings);
+    tree->setMeaningsShown(meanings);
+    connect(m_viewMeanings, &QAction::toggled, this, [tree](bool shown) {
+        tree->setMeaningsShown(shown);
+        QSettings().setValue(QString::fromLatin1(kMeaningsSetting), shown);
+    });
 
     // View > Split: puts the split bar back where it started.
     connect(m_windowSplit, &QAction::triggered, this, [this] {

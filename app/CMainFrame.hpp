@@ -33,6 +33,10 @@ public:
     QAction* fileNewAction() const { return m_fileNew; }
     QAction* appAboutAction() const { return m_appAbout; }
     QAction* appExitAction() const { return m_appExit; }
+    // View > Meanings: the class tree's column of meanings, on unless the
+    // user turned it off (remembered in the settings under kMeaningsSetting).
+    QAction* viewMeaningsAction() const { return m_viewMeanings; }
+    static const char* const kMeaningsSetting;
 
     // The indicator panes after the message pane, in order: CAP, NUM, SCRL.
     QList<QLabel*> indicators() const { return m_indicators; }
@@ -57,6 +61,7 @@ private:
     QAction* m_viewToolBar = nullptr;
     QAction* m_viewStatusBar = nullptr;
     QAction* m_windowSplit = nullptr;
+    QAction* m_viewMeanings = nullptr;
 };
 
 #endif

@@ -1,7 +1,9 @@
 // How long the class structure tree takes to fill with big classes of
 // guava.jar: into the Qt tree widget (offscreen) and into the in-memory
-// tree, which shows the cost of the projection alone.
+// tree, which shows the cost of the projection alone; each also with the
+// column of meanings, whose computing is part of the fill.
 #include "COpcodeTree.hpp"
+#include "ClassMeanings.hpp"
 #include "GuavaJar.hpp"
 #include "ClassTreeProjection.hpp"
 #include "ParseFromMemory.hpp"
@@ -78,8 +80,25 @@ void BM_FillInMemoryTree(benchmark::State& state)
 }
 BENCHMARK(BM_FillInMemoryTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// `paint`: also lets the shown widget lay out and paint what was filled.
-void fillQtTree(benchmark::State& state, bool paint)
+void BM_FillInMemoryTreeWithMeanings(benchmark::State& state)
+{
+    const ParsedClass& parsed = chosenClass(static_cast<int>(state.range(0)));
+    if (!parsed.tree) {
+        state.SkipWithError("guava.jar is missing or has no class that parses");
+        return;
+    }
+    InMemoryClassTree tree;
+    for (auto _ : state) {
+        const ClassMeanings meanings(parsed.tree);
+        ShowClass(tree, parsed.tree, "biggest", &meanings);
+    }
+    state.counters["items"] = static_cast<double>(tree.itemCount());
+}
+BENCHMARK(BM_FillInMemoryTreeWithMeanings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// `paint`: also lets the shown widget lay out and paint what was filled;
+// `meanings`: with the column of meanings shown.
+void fillQtTree(benchmark::State& state, bool paint, bool meanings = false)
 {
     const ParsedClass& parsed = chosenClass(static_cast<int>(state.range(0)));
     if (!parsed.tree) {
@@ -87,6 +106,7 @@ void fillQtTree(benchmark::State& state, bool paint)
         return;
     }
     COpcodeTree tree;
+    tree.setMeaningsShown(meanings);
     tree.resize(800, 600);
     tree.show();
     QApplication::processEvents();
@@ -100,8 +120,12 @@ void fillQtTree(benchmark::State& state, bool paint)
 
 void BM_FillQtTree(benchmark::State& state) { fillQtTree(state, false); }
 void BM_FillQtTreeAndPaint(benchmark::State& state) { fillQtTree(state, true); }
+void BM_FillQtTreeWithMeanings(benchmark::State& state) { fillQtTree(state, false, true); }
+void BM_FillQtTreeWithMeaningsAndPaint(benchmark::State& state) { fillQtTree(state, true, true); }
 BENCHMARK(BM_FillQtTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillQtTreeAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillQtTreeWithMeanings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillQtTreeWithMeaningsAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -156,6 +156,10 @@ public:
     // when the pool does not resolve it to a Class entry naming a Utf8 entry.
     std::string classNameOf(RefAST node) const;
 
+    // The number of input bytes consumed so far; after a failed parse, the
+    // offset where the parse stopped.
+    std::uint32_t byteOffset() const { return m_offset; }
+
 protected:
     std::string m_strClassName;
     std::string m_strClassFilePath;
@@ -163,11 +167,17 @@ protected:
     std::vector<RefAST> m_oCPNodeList;
 
 private:
+    // Ranges of the bytes just read, for the nodes that stand for them.
+    ByteRange last(std::uint32_t size) const { return {m_offset - size, m_offset}; }
+    ByteRange since(std::uint32_t start) const { return {start, m_offset}; }
+    static ByteRange at(std::uint32_t start, std::uint32_t size) { return {start, start + size}; }
+
     void beginClassFile(const std::string& path);
     void resolveThisClass(RefAST thisClass);
     void loadSupertype(RefAST classInfo);
     void requireUtf8AttributeName(std::uint16_t attribute_name_index) const;
 
+    std::uint32_t m_offset = 0;
     int m_codeNesting = 0;
     int m_elementValueNesting = 0;
 }
@@ -183,14 +193,15 @@ magicNumber!
 { unsigned char ca = 0, fe = 0, ba = 0, be = 0; }
     : ca=u1 fe=u1 ba=u1 be=u1
       {ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe}?
-      { ## = byteArrayNode(MAGIC_NUMBER, {ca, fe, ba, be}); }
+      { ## = byteArrayNode(MAGIC_NUMBER, {ca, fe, ba, be}, last(4)); }
     ;
 
 version!
 { std::uint16_t minor_version = 0, major_version = 0; }
     : minor_version=u2 major_version=u2
-      { ## = withChildren(stringNode(VERSION),
-                          {shortNode(MINOR, minor_version), shortNode(MAJOR, major_version)}); }
+      { ## = withChildren(stringNode(VERSION, last(4)),
+                          {shortNode(MINOR, minor_version, at(m_offset - 4, 2)),
+                           shortNode(MAJOR, major_version, last(2))}); }
     ;
 
 // ---- Byte rules --------------------------------------------------------------
@@ -198,7 +209,7 @@ version!
 // The byte is taken before the match so that no node is made per byte; at
 // the end of input the match then fails, expecting BYTE.
 u1! returns [unsigned char value = 0]
-    : { value = byteOf(LT(1)); } BYTE!
+    : { value = byteOf(LT(1)); } BYTE! { ++m_offset; }
     ;
 
 u2! returns [std::uint16_t value = 0]
@@ -222,7 +233,7 @@ constantPool!
 { std::uint16_t constant_pool_count = 0; int i = 1; ChildList entries; }
     : constant_pool_count=u2
       {
-        ## = shortNode(CONSTANT_POOL, constant_pool_count);
+        ## = shortNode(CONSTANT_POOL, constant_pool_count, last(2));
         entries = ChildList(##);
         m_oCPNodeList.push_back(nullAST);
       }
@@ -235,11 +246,12 @@ constantPool!
           // A Long or Double takes two slots; the second holds no entry.
           if (#entry->getType() == CONSTANT_LONG || #entry->getType() == CONSTANT_DOUBLE) {
               ++i;
-              entries.append(stringNode(CONSTANT_CONTINUED));
+              entries.append(stringNode(CONSTANT_CONTINUED, last(0)));
               m_oCPNodeList.push_back(nullAST);
           }
         }
       )*
+      { extendRange(##, m_offset); }
     ;
 
 cpInfo!
@@ -251,21 +263,25 @@ cpInfo!
     std::string utf8;
     std::u16string units;
     unsigned char b = 0;
+    const std::uint32_t start = m_offset;
 }
     : tag=u1
       ( {tag == 7}? index=u2
         { ## = shortNode(CONSTANT_CLASS, index); }
       | {tag == 9}? index=u2 index2=u2
         { ## = withChildren(stringNode(CONSTANT_FIELDREF),
-                            {shortNode(CLASS_INDEX, index), shortNode(NAME_AND_TYPE_INDEX, index2)}); }
+                            {shortNode(CLASS_INDEX, index, at(start + 1, 2)),
+                             shortNode(NAME_AND_TYPE_INDEX, index2, last(2))}); }
       | {tag == 10}? index=u2 index2=u2
         { ## = withChildren(stringNode(CONSTANT_METHODREF),
-                            {shortNode(CLASS_INDEX, index), shortNode(NAME_AND_TYPE_INDEX, index2)}); }
+                            {shortNode(CLASS_INDEX, index, at(start + 1, 2)),
+                             shortNode(NAME_AND_TYPE_INDEX, index2, last(2))}); }
       | {tag == 11}? index=u2 index2=u2
         { ## = withChildren(stringNode(CONSTANT_INTERFACEMETHODREF),
-                            {shortNode(CLASS_INDEX, index), shortNode(NAME_AND_TYPE_INDEX, index2)}); }
+                            {shortNode(CLASS_INDEX, index, at(start + 1, 2)),
+                             shortNode(NAME_AND_TYPE_INDEX, index2, last(2))}); }
       | {tag == 8}? index=u2
-        { ## = withChildren(stringNode(CONSTANT_STRING), {shortNode(STRING_INDEX, index)}); }
+        { ## = withChildren(stringNode(CONSTANT_STRING), {shortNode(STRING_INDEX, index, last(2))}); }
       | {tag == 3}? bits=u4
         { ## = intNode(CONSTANT_INTEGER, static_cast<std::int32_t>(bits)); }
       | {tag == 4}? bits=u4
@@ -276,7 +292,7 @@ cpInfo!
         { ## = RefAST(new DoubleAST(CONSTANT_DOUBLE, doubleFromBits(wide))); }
       | {tag == 12}? index=u2 index2=u2
         { ## = withChildren(stringNode(CONSTANT_NAMEANDTYPE),
-                            {shortNode(NAME, index), shortNode(TYPE, index2)}); }
+                            {shortNode(NAME, index, at(start + 1, 2)), shortNode(TYPE, index2, last(2))}); }
       | {tag == 1}? index=u2
         ( options { greedy = true; } : {utf8.size() < index}? b=u1 { utf8 += static_cast<char>(b); } )*
         { ## = stringNode(CONSTANT_UTF8, utf8); }
@@ -285,51 +301,56 @@ cpInfo!
         { ## = RefAST(new WStringAST(CONSTANT_UNICODE, units)); }
       | {tag == 15}? b=u1 index=u2
         { ## = withChildren(stringNode(CONSTANT_METHODHANDLE),
-                            {shortNode(REFERENCE_KIND, b), shortNode(REFERENCE_INDEX, index)}); }
+                            {shortNode(REFERENCE_KIND, b, at(start + 1, 1)), shortNode(REFERENCE_INDEX, index, last(2))}); }
       | {tag == 16}? index=u2
         { ## = shortNode(CONSTANT_METHODTYPE, index); }
       | {tag == 17}? index=u2 index2=u2
         { ## = withChildren(stringNode(CONSTANT_DYNAMIC),
-                            {shortNode(BOOTSTRAP_METHOD_ATTR_INDEX, index), shortNode(NAME_AND_TYPE_INDEX, index2)}); }
+                            {shortNode(BOOTSTRAP_METHOD_ATTR_INDEX, index, at(start + 1, 2)),
+                             shortNode(NAME_AND_TYPE_INDEX, index2, last(2))}); }
       | {tag == 18}? index=u2 index2=u2
         { ## = withChildren(stringNode(CONSTANT_INVOKEDYNAMIC),
-                            {shortNode(BOOTSTRAP_METHOD_ATTR_INDEX, index), shortNode(NAME_AND_TYPE_INDEX, index2)}); }
+                            {shortNode(BOOTSTRAP_METHOD_ATTR_INDEX, index, at(start + 1, 2)),
+                             shortNode(NAME_AND_TYPE_INDEX, index2, last(2))}); }
       | {tag == 19}? index=u2
         { ## = shortNode(CONSTANT_MODULE, index); }
       | {tag == 20}? index=u2
         { ## = shortNode(CONSTANT_PACKAGE, index); }
       )
+      { withRange(##, since(start)); }
     ;
 
 // ---- Class body ------------------------------------------------------------------
 
 classInfo!
+{ const std::uint32_t start = m_offset; }
     : flags:accessFlags this_class:thisClass
       { resolveThisClass(#this_class); }
       super_class:superClass list:interfaces
       {
-        ## = withChildren(stringNode((shortValueOf(#flags) & 0x0200) ? THIS_INTERFACE : THIS_CLASS),
+        // With no interfaces, IMPLEMENTS stands right after their count.
+        ## = withChildren(stringNode((shortValueOf(#flags) & 0x0200) ? THIS_INTERFACE : THIS_CLASS, since(start)),
                           {#flags, #this_class,
-                           withChildren(stringNode(EXTENDS), {#super_class}),
-                           withChildren(stringNode(IMPLEMENTS), {#list})});
+                           withChildren(stringNode(EXTENDS, coverOfSiblings(#super_class, m_offset)), {#super_class}),
+                           withChildren(stringNode(IMPLEMENTS, coverOfSiblings(#list, m_offset)), {#list})});
       }
     ;
 
 accessFlags!
 { std::uint16_t access_flags = 0; }
-    : access_flags=u2 { ## = shortNode(ACCESS_FLAGS, access_flags); }
+    : access_flags=u2 { ## = shortNode(ACCESS_FLAGS, access_flags, last(2)); }
     ;
 
 thisClass!
 { std::uint16_t this_class = 0; }
-    : this_class=u2 { ## = shortNode(CLASS_INFO, this_class); }
+    : this_class=u2 { ## = shortNode(CLASS_INFO, this_class, last(2)); }
     ;
 
 superClass!
 { std::uint16_t super_class = 0; }
     : super_class=u2
       {
-        ## = shortNode(CLASS_INFO, super_class);
+        ## = shortNode(CLASS_INFO, super_class, last(2));
         if (super_class > 0)
             loadSupertype(##);
       }
@@ -342,7 +363,7 @@ interfaces!
       ( options { greedy = true; }
       : {interfacepos < interfaces_count}? index=u2
         {
-          RefAST node = shortNode(CLASS_INFO, index);
+          RefAST node = shortNode(CLASS_INFO, index, last(2));
           list.append(node);
           loadSupertype(node);
           ++interfacepos;
@@ -354,62 +375,69 @@ interfaces!
 fields!
 { std::uint16_t fields_count = 0; ChildList list; }
     : fields_count=u2
-      { ## = shortNode(FIELDS, fields_count); list = ChildList(##); }
+      { ## = shortNode(FIELDS, fields_count, last(2)); list = ChildList(##); }
       ( options { greedy = true; }
       : {fields_count > 0}? field:fieldInfo { list.append(#field); --fields_count; }
       )*
       {fields_count==0}?
+      { extendRange(##, m_offset); }
     ;
 
 fieldInfo!
 { std::uint16_t access_flags = 0, name_index = 0, descriptor_index = 0, attributes_count = 0; ChildList list; }
     : access_flags=u2 name_index=u2 descriptor_index=u2 attributes_count=u2
       {
-        list = ChildList(shortNode(FIELD_ATTRIBUTES, attributes_count));
-        ## = withChildren(stringNode(FIELD_INFO),
-                          {shortNode(ACCESS_FLAGS, access_flags), shortNode(NAME, name_index),
-                           shortNode(TYPE, descriptor_index), list.parent()});
+        list = ChildList(shortNode(FIELD_ATTRIBUTES, attributes_count, last(2)));
+        ## = withChildren(stringNode(FIELD_INFO, last(8)),
+                          {shortNode(ACCESS_FLAGS, access_flags, at(m_offset - 8, 2)),
+                           shortNode(NAME, name_index, at(m_offset - 6, 2)),
+                           shortNode(TYPE, descriptor_index, at(m_offset - 4, 2)), list.parent()});
       }
       ( options { greedy = true; }
       : {attributes_count > 0}? attr:attribute { list.append(#attr); --attributes_count; }
       )*
       {attributes_count==0}?
+      { extendRange(list.parent(), m_offset); extendRange(##, m_offset); }
     ;
 
 methods!
 { std::uint16_t methods_count = 0; ChildList list; }
     : methods_count=u2
-      { ## = shortNode(METHODS, methods_count); list = ChildList(##); }
+      { ## = shortNode(METHODS, methods_count, last(2)); list = ChildList(##); }
       ( options { greedy = true; }
       : {methods_count > 0}? method:methodInfo { list.append(#method); --methods_count; }
       )*
       {methods_count==0}?
+      { extendRange(##, m_offset); }
     ;
 
 methodInfo!
 { std::uint16_t access_flags = 0, name_index = 0, descriptor_index = 0, attributes_count = 0; ChildList list; }
     : access_flags=u2 name_index=u2 descriptor_index=u2 attributes_count=u2
       {
-        list = ChildList(shortNode(METHOD_ATTRIBUTES, attributes_count));
-        ## = withChildren(stringNode(METHOD_INFO),
-                          {shortNode(ACCESS_FLAGS, access_flags), shortNode(NAME, name_index),
-                           shortNode(SIGNATURE, descriptor_index), list.parent()});
+        list = ChildList(shortNode(METHOD_ATTRIBUTES, attributes_count, last(2)));
+        ## = withChildren(stringNode(METHOD_INFO, last(8)),
+                          {shortNode(ACCESS_FLAGS, access_flags, at(m_offset - 8, 2)),
+                           shortNode(NAME, name_index, at(m_offset - 6, 2)),
+                           shortNode(SIGNATURE, descriptor_index, at(m_offset - 4, 2)), list.parent()});
       }
       ( options { greedy = true; }
       : {attributes_count > 0}? attr:attribute { list.append(#attr); --attributes_count; }
       )*
       {attributes_count==0}?
+      { extendRange(list.parent(), m_offset); extendRange(##, m_offset); }
     ;
 
 // The class's own attributes.
 attributes!
 { std::uint16_t attributes_count = 0; ChildList list; }
     : attributes_count=u2
-      { ## = shortNode(ATTRIBUTES, attributes_count); list = ChildList(##); }
+      { ## = shortNode(ATTRIBUTES, attributes_count, last(2)); list = ChildList(##); }
       ( options { greedy = true; }
       : {attributes_count > 0}? attr:attribute { list.append(#attr); --attributes_count; }
       )*
       {attributes_count == 0}?
+      { extendRange(##, m_offset); }
     ;
 
 // ---- Attributes ----------------------------------------------------------------------
@@ -423,6 +451,7 @@ attribute!
     std::uint32_t attribute_length = 0;
     std::string name;
     RefAST kind;
+    const std::uint32_t start = m_offset;
 }
     : attribute_name_index=u2
       {
@@ -451,10 +480,12 @@ attribute!
       | other:unknownAttribute[attribute_length]
         {
           kind = #other;
-          kind->setFirstChild(stringNode(UNKNOWN_ATTRIBUTE_NAME, name));
+          // The name stands first in the attribute's bytes, read from none of them.
+          kind->setFirstChild(stringNode(UNKNOWN_ATTRIBUTE_NAME, name, at(start + 6, 0)));
         }
       )
-      { ## = withChildren(intNode(ATTRIBUTE_INFO_LENGTH, static_cast<std::int32_t>(attribute_length)), {kind}); }
+      { ## = withChildren(intNode(ATTRIBUTE_INFO_LENGTH, static_cast<std::int32_t>(attribute_length), since(start)),
+                          {kind}); }
     ;
 
 codeAttribute!
@@ -467,68 +498,76 @@ codeAttribute!
     unsigned char b = 0;
     ChildList exceptionTable;
     ChildList nested;
+    const std::uint32_t start = m_offset;
 }
     : max_stack=u2 max_locals=u2 code_length=u4
       // The code grows with the bytes read, never with the length claimed.
       ( options { greedy = true; } : {codepos < code_length}? b=u1 { code.push_back(b); ++codepos; } )*
       {codepos == code_length}?
       exception_table_length=u2
-      { exceptionTable = ChildList(shortNode(ATTR_EXCEPTIONS, exception_table_length)); }
+      { exceptionTable = ChildList(shortNode(ATTR_EXCEPTIONS, exception_table_length, last(2))); }
       ( options { greedy = true; }
       : {exceptionpos < exception_table_length}? entry:exceptionTableEntry
         { exceptionTable.append(#entry); ++exceptionpos; }
       )*
       {exceptionpos == ((int)exception_table_length & 0xffff)}?
+      { extendRange(exceptionTable.parent(), m_offset); }
       attribute_count=u2
-      { nested = ChildList(shortNode(DEBUG_ATTRIBUTES, attribute_count)); }
+      { nested = ChildList(shortNode(DEBUG_ATTRIBUTES, attribute_count, last(2))); }
       ( options { greedy = true; }
       : {attributepos < attribute_count}? attr:attribute { nested.append(#attr); ++attributepos; }
       )*
       {attributepos == ((int)attribute_count & 0xffff)}?
       {
-        ## = withChildren(stringNode(ATTR_CODE),
-                          {shortNode(MAXSTACK, max_stack), shortNode(MAXLOCALS, max_locals),
-                           byteArrayNode(CODE_BYTES, code), exceptionTable.parent(), nested.parent()});
+        extendRange(nested.parent(), m_offset);
+        ## = withChildren(stringNode(ATTR_CODE, since(start)),
+                          {shortNode(MAXSTACK, max_stack, at(start, 2)), shortNode(MAXLOCALS, max_locals, at(start + 2, 2)),
+                           byteArrayNode(CODE_BYTES, code, at(start + 8, code_length)),
+                           exceptionTable.parent(), nested.parent()});
       }
     ;
 
 exceptionTableEntry!
 { std::uint16_t start_pc = 0, end_pc = 0, handler_pc = 0, catch_type = 0; }
     : start_pc=u2 end_pc=u2 handler_pc=u2 catch_type=u2
-      { ## = withChildren(stringNode(EXCEPTION_INFO),
-                          {shortNode(START_PC, start_pc), shortNode(END_PC, end_pc),
-                           shortNode(HANDLER_PC, handler_pc), shortNode(CATCH_TYPE, catch_type)}); }
+      { ## = withChildren(stringNode(EXCEPTION_INFO, last(8)),
+                          {shortNode(START_PC, start_pc, at(m_offset - 8, 2)), shortNode(END_PC, end_pc, at(m_offset - 6, 2)),
+                           shortNode(HANDLER_PC, handler_pc, at(m_offset - 4, 2)),
+                           shortNode(CATCH_TYPE, catch_type, last(2))}); }
     ;
 
 constantValueAttribute!
 { std::uint16_t constantvalue_index = 0; }
-    : constantvalue_index=u2 { ## = shortNode(ATTR_CONSTANT_VALUE, constantvalue_index); }
+    : constantvalue_index=u2 { ## = shortNode(ATTR_CONSTANT_VALUE, constantvalue_index, last(2)); }
     ;
 
 exceptionsAttribute!
 { std::uint16_t number_of_exceptions = 0, entrypos = 0, index = 0; ChildList list; }
     : number_of_exceptions=u2
-      { ## = shortNode(ATTR_EXCEPTIONS, number_of_exceptions); list = ChildList(##); }
+      { ## = shortNode(ATTR_EXCEPTIONS, number_of_exceptions, last(2)); list = ChildList(##); }
       ( options { greedy = true; }
       : {entrypos < number_of_exceptions}? index=u2
         {index != 0}?
-        { list.append(shortNode(EXCEPTION_CLASS, index)); ++entrypos; }
+        { list.append(shortNode(EXCEPTION_CLASS, index, last(2))); ++entrypos; }
       )*
+      { extendRange(##, m_offset); }
     ;
 
 lineNumberTableAttribute!
 { std::uint16_t line_number_table_length = 0, start_pc = 0, line_number = 0; int entrypos = 0; ChildList list; }
     : line_number_table_length=u2
-      { ## = shortNode(ATTR_LINE_NUMBER_TABLE, line_number_table_length); list = ChildList(##); }
+      { ## = shortNode(ATTR_LINE_NUMBER_TABLE, line_number_table_length, last(2)); list = ChildList(##); }
       ( options { greedy = true; }
       : {entrypos < line_number_table_length}? start_pc=u2 line_number=u2
         {
-          list.append(withChildren(stringNode(LINE_NUMBER_ENTRY),
-                                   {shortNode(START_PC, start_pc), shortNode(LINE_NUMBER, line_number)}));
+          list.append(withChildren(stringNode(LINE_NUMBER_ENTRY, last(4)),
+                                   {shortNode(START_PC, start_pc, at(m_offset - 4, 2)),
+                                    shortNode(LINE_NUMBER, line_number, last(2))}));
           ++entrypos;
         }
       )*
       {entrypos == ((int)line_number_table_length & 0xffff)}?
+      { extendRange(##, m_offset); }
     ;
 
 localVariableTableAttribute!
@@ -538,38 +577,41 @@ localVariableTableAttribute!
     ChildList list;
 }
     : local_variable_table_length=u2
-      { ## = shortNode(ATTR_LOCAL_VARIABLE_TABLE, local_variable_table_length); list = ChildList(##); }
+      { ## = shortNode(ATTR_LOCAL_VARIABLE_TABLE, local_variable_table_length, last(2)); list = ChildList(##); }
       ( options { greedy = true; }
       : {entrypos < local_variable_table_length}?
         start_pc=u2 length=u2 name_index=u2 descriptor_index=u2 index=u2
         {
-          list.append(withChildren(stringNode(LOCAL_VARIABLE_TABLE_ENTRY),
-                                   {shortNode(START_PC, start_pc), shortNode(LENGTH, length),
-                                    shortNode(NAME, name_index), shortNode(TYPE, descriptor_index),
-                                    shortNode(INDEX, index)}));
+          list.append(withChildren(stringNode(LOCAL_VARIABLE_TABLE_ENTRY, last(10)),
+                                   {shortNode(START_PC, start_pc, at(m_offset - 10, 2)),
+                                    shortNode(LENGTH, length, at(m_offset - 8, 2)),
+                                    shortNode(NAME, name_index, at(m_offset - 6, 2)),
+                                    shortNode(TYPE, descriptor_index, at(m_offset - 4, 2)),
+                                    shortNode(INDEX, index, last(2))}));
           ++entrypos;
         }
       )*
+      { extendRange(##, m_offset); }
     ;
 
 sourceFileAttribute!
 { std::uint16_t sourcefile_index = 0; }
-    : sourcefile_index=u2 { ## = shortNode(ATTR_SOURCE_FILE, sourcefile_index); }
+    : sourcefile_index=u2 { ## = shortNode(ATTR_SOURCE_FILE, sourcefile_index, last(2)); }
     ;
 
 synthetic! [std::uint32_t length]
-    : {length == 0}? { ## = stringNode(ATTR_SYNTHETIC); }
+    : {length == 0}? { ## = stringNode(ATTR_SYNTHETIC, last(0)); }
     ;
 
 deprecated! [std::uint32_t length]
-    : {length == 0}? { ## = stringNode(ATTR_DEPRECATED); }
+    : {length == 0}? { ## = stringNode(ATTR_DEPRECATED, last(0)); }
     ;
 
 // Any other attribute: its bytes as they stand, as far as the input holds them.
 unknownAttribute! [std::uint32_t length]
-{ std::vector<unsigned char> bytes; unsigned char b = 0; }
+{ std::vector<unsigned char> bytes; unsigned char b = 0; const std::uint32_t start = m_offset; }
     : ( options { greedy = true; } : {bytes.size() < length}? b=u1 { bytes.push_back(b); } )*
-      { ## = byteArrayNode(ATTR_UNKNOWN, bytes); }
+      { ## = byteArrayNode(ATTR_UNKNOWN, bytes, since(start)); }
     ;
 
 // ---- Stack maps --------------------------------------------------------------------------
@@ -577,11 +619,12 @@ unknownAttribute! [std::uint32_t length]
 stackMapAttribute!
 { std::uint16_t frame_count = 0, entrypos = 0; ChildList list; }
     : frame_count=u2
-      { ## = shortNode(ATTR_STACK_MAP, frame_count); list = ChildList(##); }
+      { ## = shortNode(ATTR_STACK_MAP, frame_count, last(2)); list = ChildList(##); }
       ( options { greedy = true; }
       : {entrypos < frame_count}? frame:stackMapFrame { list.append(#frame); ++entrypos; }
       )*
       {entrypos == frame_count}?
+      { extendRange(##, m_offset); }
     ;
 
 // A frame: ATTR_STACK_MAP_LOCALS holds the frame's code offset and the locals
@@ -591,30 +634,35 @@ stackMapFrame!
     std::uint16_t byte_code_offset = 0, number_of_locals = 0, number_of_stack_items = 0, entrypos = 0;
     ChildList locals;
     ChildList items;
+    const std::uint32_t start = m_offset;
 }
     : byte_code_offset=u2 number_of_locals=u2
-      { locals = ChildList(shortNode(ATTR_STACK_MAP_LOCALS, byte_code_offset)); }
+      { locals = ChildList(shortNode(ATTR_STACK_MAP_LOCALS, byte_code_offset, last(4))); }
       ( options { greedy = true; }
       : {entrypos < number_of_locals}? local:verificationType { locals.append(#local); ++entrypos; }
       )*
       {entrypos == number_of_locals}?
-      { items = ChildList(stringNode(ATTR_STACK_MAP_ITEMS)); }
+      { extendRange(locals.parent(), m_offset); items = ChildList(stringNode(ATTR_STACK_MAP_ITEMS, last(0))); }
       number_of_stack_items=u2
       { entrypos = 0; }
       ( options { greedy = true; }
       : {entrypos < number_of_stack_items}? item:verificationType { items.append(#item); ++entrypos; }
       )*
       {entrypos == number_of_stack_items}?
-      { ## = withChildren(stringNode(ATTR_STACK_MAP), {locals.parent(), items.parent()}); }
+      {
+        extendRange(items.parent(), m_offset);
+        ## = withChildren(stringNode(ATTR_STACK_MAP, since(start)), {locals.parent(), items.parent()});
+      }
     ;
 
 verificationType!
-{ unsigned char tag = 0; std::uint16_t operand = 0; }
+{ unsigned char tag = 0; std::uint16_t operand = 0; const std::uint32_t start = m_offset; }
     : tag=u1
       ( {tag == 7 || tag == 8}? operand=u2
         { ## = shortNode(tag == 7 ? ITEM_OBJECT : ITEM_UNINITIALIZED, operand); }
       | { ## = operandlessVerificationType(tag); }
       )
+      { withRange(##, since(start)); }
     ;
 
 // ---- Inner classes, PMG class, signatures, enclosing methods ---------------------------------
@@ -627,39 +675,42 @@ innerClassesAttribute!
     ChildList list;
 }
     : number_of_classes=u2
-      { ## = shortNode(ATTR_INNER_CLASSES, number_of_classes); list = ChildList(##); }
+      { ## = shortNode(ATTR_INNER_CLASSES, number_of_classes, last(2)); list = ChildList(##); }
       ( options { greedy = true; }
       : {entrypos < number_of_classes}?
         inner_class_info_index=u2 outer_class_info_index=u2 inner_name_index=u2 inner_class_access_flags=u2
         {
-          list.append(withChildren(stringNode(INNER_CLASS),
-                                   {shortNode(INNER_CLASS_INFO, inner_class_info_index),
-                                    shortNode(OUTER_CLASS_INFO, outer_class_info_index),
-                                    shortNode(INNER_CLASS_NAME, inner_name_index),
-                                    shortNode(INNER_ACCESS_FLAGS, inner_class_access_flags)}));
+          list.append(withChildren(stringNode(INNER_CLASS, last(8)),
+                                   {shortNode(INNER_CLASS_INFO, inner_class_info_index, at(m_offset - 8, 2)),
+                                    shortNode(OUTER_CLASS_INFO, outer_class_info_index, at(m_offset - 6, 2)),
+                                    shortNode(INNER_CLASS_NAME, inner_name_index, at(m_offset - 4, 2)),
+                                    shortNode(INNER_ACCESS_FLAGS, inner_class_access_flags, last(2))}));
           ++entrypos;
         }
       )*
       {entrypos == number_of_classes}?
+      { extendRange(##, m_offset); }
     ;
 
 pmgClassAttribute!
 { std::uint16_t name_index = 0, class_index = 0; }
     : name_index=u2 class_index=u2
-      { ## = withChildren(stringNode(ATTR_PMG), {shortNode(NAME, name_index), shortNode(CLASS_INFO, class_index)}); }
+      { ## = withChildren(stringNode(ATTR_PMG, last(4)),
+                          {shortNode(NAME, name_index, at(m_offset - 4, 2)), shortNode(CLASS_INFO, class_index, last(2))}); }
     ;
 
 signatureAttribute!
 { std::uint16_t signature_index = 0; }
     : signature_index=u2
-      { ## = withChildren(stringNode(ATTR_SIGNATURE), {shortNode(SIGNATURE_INDEX, signature_index)}); }
+      { ## = withChildren(stringNode(ATTR_SIGNATURE, last(2)), {shortNode(SIGNATURE_INDEX, signature_index, last(2))}); }
     ;
 
 enclosingMethodAttribute!
 { std::uint16_t class_index = 0, method_index = 0; }
     : class_index=u2 method_index=u2
-      { ## = withChildren(stringNode(ATTR_ENCLOSINGMETHOD),
-                          {shortNode(CLASS_INFO, class_index), shortNode(METHOD_INFO, method_index)}); }
+      { ## = withChildren(stringNode(ATTR_ENCLOSINGMETHOD, last(4)),
+                          {shortNode(CLASS_INFO, class_index, at(m_offset - 4, 2)),
+                           shortNode(METHOD_INFO, method_index, last(2))}); }
     ;
 
 // ---- Annotations ------------------------------------------------------------------------------
@@ -667,39 +718,44 @@ enclosingMethodAttribute!
 annotationsAttribute! [int type]
 { std::uint16_t num_annotations = 0, entrypos = 0; ChildList list; }
     : num_annotations=u2
-      { ## = shortNode(type, num_annotations); list = ChildList(##); }
+      { ## = shortNode(type, num_annotations, last(2)); list = ChildList(##); }
       ( options { greedy = true; }
       : {entrypos < num_annotations}? a:annotation { list.append(#a); ++entrypos; }
       )*
+      { extendRange(##, m_offset); }
     ;
 
 annotationDefaultAttribute!
 { ChildList parent; }
-    : { ## = stringNode(ANNOTATION_DEFAULT); parent = ChildList(##); }
+    : { ## = stringNode(ANNOTATION_DEFAULT, last(0)); parent = ChildList(##); }
       elementValue[parent]
+      { extendRange(##, m_offset); }
     ;
 
 annotation!
 { std::uint16_t type_index = 0, num_element_value_pairs = 0, entrypos = 0; ChildList pairs; }
     : type_index=u2 num_element_value_pairs=u2
       {
-        pairs = ChildList(shortNode(VALUE_PAIRS, num_element_value_pairs));
-        ## = withChildren(stringNode(ANNOTATION), {shortNode(TYPE, type_index), pairs.parent()});
+        pairs = ChildList(shortNode(VALUE_PAIRS, num_element_value_pairs, last(2)));
+        ## = withChildren(stringNode(ANNOTATION, last(4)),
+                          {shortNode(TYPE, type_index, at(m_offset - 4, 2)), pairs.parent()});
       }
       ( options { greedy = true; }
       : {entrypos < num_element_value_pairs}? pair:elementValuePair { pairs.append(#pair); ++entrypos; }
       )*
+      { extendRange(pairs.parent(), m_offset); extendRange(##, m_offset); }
     ;
 
 elementValuePair!
 { std::uint16_t element_name_index = 0; ChildList children; }
     : element_name_index=u2
       {
-        ## = stringNode(VALUE_PAIR);
+        ## = stringNode(VALUE_PAIR, last(2));
         children = ChildList(##);
-        children.append(shortNode(NAME, element_name_index));
+        children.append(shortNode(NAME, element_name_index, last(2)));
       }
       elementValue[children]
+      { extendRange(##, m_offset); }
     ;
 
 // Attaches its VALUE to `parent` and returns no tree of its own.
@@ -711,41 +767,49 @@ elementValue! [ChildList& parent]
     ChildList value;
 }
     : {
-        value = ChildList(stringNode(VALUE));
+        value = ChildList(stringNode(VALUE, last(0)));
         parent.append(value.parent());
       }
       tag=u1
       ( {tag == 'e'}?
-        { value.append(stringNode(TAG, "'e' - enum")); }
+        { value.append(stringNode(TAG, "'e' - enum", last(1))); }
         enumConstValue[value]
       | {tag == 'c'}? index=u2
-        { value.append(stringNode(TAG, "'c' - class")); value.append(shortNode(CLASS_INDEX, index)); }
+        { value.append(stringNode(TAG, "'c' - class", at(m_offset - 3, 1))); value.append(shortNode(CLASS_INDEX, index, last(2))); }
       | {tag == '@'}?
-        { value.append(stringNode(TAG, "'@' - annotation")); }
+        { value.append(stringNode(TAG, "'@' - annotation", last(1))); }
         nestedAnnotation:annotation
         { value.append(#nestedAnnotation); }
       | {tag == '['}?
-        { value.append(stringNode(TAG, "'[' - array")); }
+        { value.append(stringNode(TAG, "'[' - array", last(1))); }
         array:arrayValue
         { value.append(#array); }
       | {constantValueTagLabel(tag) != nullptr}? index=u2
-        { value.append(stringNode(TAG, constantValueTagLabel(tag))); value.append(shortNode(VALUE_INDEX, index)); }
+        {
+          value.append(stringNode(TAG, constantValueTagLabel(tag), at(m_offset - 3, 1)));
+          value.append(shortNode(VALUE_INDEX, index, last(2)));
+        }
       )
+      { extendRange(value.parent(), m_offset); }
     ;
 
 enumConstValue! [ChildList& value]
 { std::uint16_t type_name_index = 0, const_name_index = 0; }
     : type_name_index=u2 const_name_index=u2
-      { value.append(shortNode(TYPE, type_name_index)); value.append(shortNode(NAME, const_name_index)); }
+      {
+        value.append(shortNode(TYPE, type_name_index, at(m_offset - 4, 2)));
+        value.append(shortNode(NAME, const_name_index, last(2)));
+      }
     ;
 
 arrayValue!
 { std::uint16_t num_values = 0, entrypos = 0; ChildList values; }
     : num_values=u2
-      { ## = shortNode(ARRAY_VALUES, num_values); values = ChildList(##); }
+      { ## = shortNode(ARRAY_VALUES, num_values, last(2)); values = ChildList(##); }
       ( options { greedy = true; }
       : {entrypos < num_values}? elementValue[values] { ++entrypos; }
       )*
+      { extendRange(##, m_offset); }
     ;
 
 // ---- Lexer -----------------------------------------------------------------------------------

@@ -3,11 +3,14 @@
 //
 // One parser serves one parse: construct it over a ClassFileLexer, call
 // classFile(path) inside a handler for antlr::ANTLRException, then read
-// getAST(), getClassName() and getPackageRoot().
+// getAST(), getClassName() and getPackageRoot(). byteOffset() tells how many
+// bytes the parse consumed, which after a failure is where it stopped; every
+// node's byteRange() tells which bytes of the class file it stands for.
 #ifndef QUILLON_CLASSFILE_CLASSFILEPARSER_HPP
 #define QUILLON_CLASSFILE_CLASSFILEPARSER_HPP
 
 #include "ClassFileRecognizer.hpp"
+#include "NodeCount.hpp"
 
 #include <antlr/ASTFactory.hpp>
 
@@ -25,8 +28,13 @@ public:
     // keeps ATT_SKIP, as "<0>" and "<2>" stand for other unused numbers.
     const char* const* getTokenNames() const override;
 
+    // The nodes this parse has made so far; the parse fails with
+    // NodeLimitExceeded past kMaxNodesPerClass.
+    std::size_t nodeCount() const { return m_nodeCount.nodes(); }
+
 private:
     antlr::ASTFactory m_ownFactory;
+    ParseNodeCount m_nodeCount;
 };
 
 #endif

@@ -1,5 +1,42 @@
 #include "TreeBuilding.hpp"
 
+RefAST shortNode(int type, std::uint16_t value, ByteRange range)
+{
+    return withRange(RefAST(new ShortAST(type, value)), range);
+}
+
+RefAST intNode(int type, std::int32_t value, ByteRange range)
+{
+    return withRange(RefAST(new IntAST(type, value)), range);
+}
+
+RefAST stringNode(int type, ByteRange range)
+{
+    return withRange(RefAST(new StringAST(type, std::string())), range);
+}
+
+RefAST stringNode(int type, const std::string& value, ByteRange range)
+{
+    return withRange(RefAST(new StringAST(type, value)), range);
+}
+
+RefAST byteArrayNode(int type, const std::vector<unsigned char>& value, ByteRange range)
+{
+    return withRange(RefAST(new ByteArrayAST(type, value)), range);
+}
+
+RefAST withRange(RefAST node, ByteRange range)
+{
+    static_cast<ValueAST*>(node.get())->setByteRange(range);
+    return node;
+}
+
+void extendRange(const RefAST& node, std::uint32_t end)
+{
+    auto* value = static_cast<ValueAST*>(node.get());
+    value->setByteRange({value->byteRange().start, end});
+}
+
 void ChildList::append(RefAST node)
 {
     if (!node)

@@ -9,16 +9,18 @@
 #include <string>
 #include <vector>
 
-inline RefAST shortNode(int type, std::uint16_t value) { return RefAST(new ShortAST(type, value)); }
-inline RefAST intNode(int type, std::int32_t value) { return RefAST(new IntAST(type, value)); }
-inline RefAST stringNode(int type, const std::string& value = std::string())
-{
-    return RefAST(new StringAST(type, value));
-}
-inline RefAST byteArrayNode(int type, const std::vector<unsigned char>& value)
-{
-    return RefAST(new ByteArrayAST(type, value));
-}
+// Nodes of each value class, with the bytes of the class file they stand for.
+RefAST shortNode(int type, std::uint16_t value, ByteRange range = {});
+RefAST intNode(int type, std::int32_t value, ByteRange range = {});
+RefAST stringNode(int type, ByteRange range = {});
+RefAST stringNode(int type, const std::string& value, ByteRange range = {});
+RefAST byteArrayNode(int type, const std::vector<unsigned char>& value, ByteRange range = {});
+
+// `node` with `range`; every node the parser makes is a ValueAST.
+RefAST withRange(RefAST node, ByteRange range);
+// Moves the end of `node`'s range to `end`, keeping its start: a structural
+// node learns where it ends only once its last part is read.
+void extendRange(const RefAST& node, std::uint32_t end);
 
 // The value of a ShortAST node; 0 for any other node.
 inline std::uint16_t shortValueOf(const RefAST& node)

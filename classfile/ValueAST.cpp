@@ -1,10 +1,12 @@
 #include "ValueAST.hpp"
 
 #include "BigEndian.hpp"
+#include "NodeCount.hpp"
 #include "Utf16.hpp"
 
 #include <antlr/ASTRefCount.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,27 @@ void setNodeVocabulary(const char* const* names)
 }
 
 const char* const* nodeVocabulary() { return g_vocabulary; }
+
+ByteRange coverOfSiblings(const RefAST& first, std::uint32_t emptyAt)
+{
+    bool any = false;
+    ByteRange cover{emptyAt, emptyAt};
+    for (RefAST node = first; node; node = node->getNextSibling()) {
+        const auto* value = dynamic_cast<const ValueAST*>(node.get());
+        if (!value)
+            continue;
+        const ByteRange range = value->byteRange();
+        cover.start = any ? std::min(cover.start, range.start) : range.start;
+        cover.end = any ? std::max(cover.end, range.end) : range.end;
+        any = true;
+    }
+    return cover;
+}
+
+ValueAST::ValueAST()
+{
+    ParseNodeCount::countNode();
+}
 
 ValueAST::~ValueAST()
 {

@@ -35,9 +35,15 @@ struct ByteRange {
     bool operator!=(const ByteRange& other) const { return !(*this == other); }
 };
 
+// The smallest range that covers `first` and its following siblings, or the
+// empty range at `emptyAt` when there is no node.
+ByteRange coverOfSiblings(const RefAST& first, std::uint32_t emptyAt = 0);
+
 class ValueAST : public antlr::CommonAST {
 public:
-    ValueAST() = default;
+    // Counts the node against the bounds of the parse under way, if any
+    // (NodeCount.hpp), which may throw.
+    ValueAST();
     ~ValueAST() override;
 
     // The value as a class file stores it, most significant byte first.
@@ -83,12 +89,14 @@ public:
 
     static RefAST factory() { return RefAST(new Node); }
 
-    // Type and text as the run-time copies them, then the value.
+    // Type and text as the run-time copies them, then the value and range.
     void initialize(RefAST other) override
     {
         antlr::CommonAST::initialize(other);
         if (const Node* same = dynamic_cast<const Node*>(other.get()))
             static_cast<Node*>(this)->setValue(same->getValue());
+        if (const ValueAST* value = dynamic_cast<const ValueAST*>(other.get()))
+            setByteRange(value->byteRange());
     }
     using antlr::CommonAST::initialize;
 

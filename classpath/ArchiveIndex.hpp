@@ -4,19 +4,38 @@
 // Without it every lookup walks the central directory from the start, so
 // loading all the classes of a jar costs time in the square of its size,
 // and every class missing from a jar (java/lang/Object, say) costs a whole
-// walk. An index is rebuilt when the file's size or time of last change
-// differs from when it was built.
+// walk. With it, a name that is not in the archive is answered without
+// opening the archive at all. An index is rebuilt when the file's size or
+// time of last change differs from when it was built.
+//
+// Entry names are matched without regard to ASCII case, with '\\' taken for
+// '/', and with every '.' before a final ".class" taken for '/': the class
+// list shows "r.Dot.class" as the class r.Dot, which is then looked for as
+// "r/Dot.class". Of several entries that match one name the first in the
+// central directory wins.
 #ifndef QUILLON_CLASSPATH_ARCHIVEINDEX_HPP
 #define QUILLON_CLASSPATH_ARCHIVEINDEX_HPP
 
 #include <minizip/unzip.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
-// Makes the first entry (in central-directory order) whose name matches
-// `entryName`, without regard to ASCII case and with '\\' taken for '/', the
-// current entry of `file`, the archive opened from `archivePath`.
-bool locateIndexedEntry(unzFile file, const std::string& archivePath, const std::string& entryName);
+struct IndexedEntry {
+    unz64_file_pos position;          // for unzGoToFilePos64
+    std::uint64_t uncompressedSize;   // as the central directory declares it
+};
+
+// The entry of the archive at `archivePath` that matches `entryName`, from
+// the archive's index; the archive is opened only to build the index.
+// Nothing when the archive holds no such entry or cannot be read.
+std::optional<IndexedEntry> findIndexedEntry(const std::string& archivePath, const std::string& entryName);
+
+// Drops the index of every archive that changed since its index was built;
+// true when there was one. Whatever was concluded from those indexes (that a
+// class is missing, say) no longer holds.
+bool dropStaleArchiveIndexes();
 
 // Drops every index; the class sources' reset calls it.
 void clearArchiveIndexes();

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
+
+ArchiveReadStatistics g_statistics;
 
 // Inflated bytes are taken in pieces of this size, so the buffer only ever
 // grows with bytes the archive really delivers.
@@ -129,11 +132,18 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     if (archivePath.empty() || archivePath.find('\0') != std::string::npos
         || entryName.find('\0') != std::string::npos)
         return false;
+    // The index answers for a missing entry, or one over the limit, without
+    // the cost of opening the archive.
+    const std::optional<IndexedEntry> indexed = findIndexedEntry(archivePath, entryName);
+    if (!indexed || indexed->uncompressedSize == 0 || indexed->uncompressedSize > std::min(sizeLimit, kMaxArchiveEntrySize))
+        return false;
     OpenArchive archive(archivePath);
     if (!archive.get())
         return false;
-    if (!locateIndexedEntry(archive.get(), archivePath, entryName))
+    unz64_file_pos position = indexed->position;
+    if (unzGoToFilePos64(archive.get(), &position) != UNZ_OK)
         return false;
+    ++g_statistics.entriesOpened;
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
@@ -147,8 +157,13 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     // A checksum mismatch is not examined: the bytes are what the entry held,
     // and the parser judges them.
     unzCloseCurrentFile(archive.get());
+    g_statistics.bytesInflated += inflated.size();
     if (!complete)
         return false;
     bytes.swap(inflated);
     return true;
 }
+
+ArchiveReadStatistics archiveReadStatistics() { return g_statistics; }
+
+void resetArchiveReadStatistics() { g_statistics = ArchiveReadStatistics(); }

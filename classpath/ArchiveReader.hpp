@@ -42,4 +42,13 @@ std::string foldToLowerAscii(const std::string& text);
 bool readArchiveEntryBytes(const std::string& archivePath, const std::string& entryName,
                            std::vector<unsigned char>& bytes, std::size_t sizeLimit = kMaxArchiveEntrySize);
 
+// What reading entries has cost since the last reset: the archives opened to
+// inflate an entry (a missing entry opens none), and the bytes inflated.
+struct ArchiveReadStatistics {
+    std::size_t entriesOpened = 0;
+    std::size_t bytesInflated = 0;
+};
+ArchiveReadStatistics archiveReadStatistics();
+void resetArchiveReadStatistics();
+
 #endif

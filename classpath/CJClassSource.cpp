@@ -1,5 +1,6 @@
 #include "CJClassSource.hpp"
 
+#include "ArchiveIndex.hpp"
 #include "ArchiveReader.hpp"
 #include "ClassCache.hpp"
 #include "ClassFileLexer.hpp"
@@ -33,15 +34,31 @@ public:
 };
 
 // The whole content of the file at `path`; what could be read of it when
-// reading fails part way, and nothing for a directory.
-std::shared_ptr<std::vector<unsigned char>> readWholeFile(const std::string& path)
+// reading fails part way, and nothing for a directory. Null when the file
+// holds more than `limit` bytes.
+std::shared_ptr<std::vector<unsigned char>> readWholeFile(const std::string& path, std::size_t limit)
 {
     auto bytes = std::make_shared<std::vector<unsigned char>>();
     std::ifstream file(path, std::ios::binary);
     char chunk[64 * 1024];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        if (static_cast<std::size_t>(file.gcount()) > limit - bytes->size())
+            return nullptr;
         bytes->insert(bytes->end(), chunk, chunk + file.gcount());
+    }
     return bytes;
+}
+
+// The bytes that one more nested load may read, within the budget that the
+// loads under way share.
+std::size_t entryBudgetLeft()
+{
+    return kMaxEntryBytesInLoads - std::min(kMaxEntryBytesInLoads, LoadInProgress::entryBytesHeld());
+}
+
+std::string tooLargeFileMessage()
+{
+    return "class file too large to show: more than " + std::to_string(kMaxArchiveEntrySize) + " bytes";
 }
 
 } // namespace
@@ -80,8 +97,15 @@ antlr::CharBuffer* CJClassSource::readArchiveEntry(const std::string& archivePat
     const std::string slashed = replaceChar(entryName, '.', '/');
     const std::string normalised = slashed.substr(0, slashed.size() - std::min<std::size_t>(6, slashed.size())) + ".class";
 
+    const std::size_t budget = entryBudgetLeft();
+    const std::optional<IndexedEntry> entry = findIndexedEntry(archivePath, normalised);
+    if (!entry)
+        return nullptr;
+    if (entry->uncompressedSize > budget && entry->uncompressedSize <= kMaxArchiveEntrySize) {
+        m_bRefusedForBudget = true;
+        return nullptr;
+    }
     auto bytes = std::make_shared<std::vector<unsigned char>>();
-    const std::size_t budget = kMaxEntryBytesInLoads - std::min(kMaxEntryBytesInLoads, LoadInProgress::entryBytesHeld());
     if (!readArchiveEntryBytes(archivePath, normalised, *bytes, budget))
         return nullptr;
     return new antlr::CharBuffer(readFrom(std::move(bytes)));
@@ -107,7 +131,18 @@ antlr::CharBuffer* CJClassSource::openClassFile(const std::string& path)
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error || !(std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status)))
         return nullptr;
-    return new antlr::CharBuffer(readFrom(readWholeFile(replaceChar(path, '/', kDirectorySeparator))));
+    // Bounded like an archive entry, and by the budget of the loads under way.
+    if (std::filesystem::is_regular_file(status)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size <= kMaxArchiveEntrySize && size > entryBudgetLeft()) {
+            m_bRefusedForBudget = true;
+            return nullptr;
+        }
+    }
+    auto bytes = readWholeFile(replaceChar(path, '/', kDirectorySeparator), std::min(kMaxArchiveEntrySize, entryBudgetLeft()));
+    if (!bytes)
+        return nullptr;
+    return new antlr::CharBuffer(readFrom(std::move(bytes)));
 }
 
 RefAST CJClassSource::loadClass(const std::string& name)
@@ -115,12 +150,17 @@ RefAST CJClassSource::loadClass(const std::string& name)
     if (!isLookupSafeClassName(name))
         return nullAST;
     const std::string key = replaceChar(name, '.', '/');
-    if (isClassCached(key)) {
+    if (RefAST cached = cachedClass(key)) {
         m_strClassName = key;
-        return cachedClass(key);
+        return cached;
     }
-    if (LoadInProgress::failedEarlier(key))
+    if (const LoadFailure* failure = earlierLoadFailure(key)) {
+        // Said again when the class is asked for itself, not when a class
+        // that names it is loaded.
+        if (LoadInProgress::depth() == 0 && !failure->message.empty())
+            reportLoadProblem(failure->message);
         return nullAST;
+    }
     if (LoadInProgress::isUnderWay(key)) {
         reportLoadProblem("Cyclic class hierarchy: " + key + " is already being loaded");
         return nullAST;
@@ -131,40 +171,44 @@ RefAST CJClassSource::loadClass(const std::string& name)
         return nullAST;
     }
 
+    m_bRefusedForBudget = false;
     std::unique_ptr<antlr::CharBuffer> input(findClass(key));
     if (!input) {
-        LoadInProgress::noteFailure(key);
+        noteLoadFailure(key, LoadFailure{"", m_bRefusedForBudget});
         return nullAST;
     }
-    RefAST tree;
-    std::string declaredName, packageRoot;
+    ParseResult result;
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
-        tree = parse(*input, "", declaredName, packageRoot);
+        result = parse(*input, "");
     }
-    if (!tree) {
-        LoadInProgress::noteFailure(key);
+    if (!result.tree) {
+        noteLoadFailure(key, result.failure);
         return nullAST;
     }
-    cacheClass(key, tree, m_pBytes);
-    m_strClassName = declaredName;
-    return tree;
+    cacheClass(key, result.tree, m_pBytes, result.nodeCount);
+    m_strClassName = result.declaredName;
+    return result.tree;
 }
 
 RefAST CJClassSource::parseClassFile(const std::string& path)
 {
     // Not tested for success: a file that cannot be read delivers no bytes
     // and the parse reports that.
-    antlr::CharBuffer input(readFrom(readWholeFile(path)));
-    LoadInProgress underWay;
-    std::string declaredName, packageRoot;
-    RefAST tree = parse(input, path, declaredName, packageRoot);
-    if (tree) {
-        addToClassPath(packageRoot);
-        m_strClassName = declaredName;
-        cacheClass(declaredName, tree, m_pBytes);
+    auto bytes = readWholeFile(path, kMaxArchiveEntrySize);
+    if (!bytes) {
+        reportLoadProblem(tooLargeFileMessage());
+        return nullAST;
     }
-    return tree;
+    antlr::CharBuffer input(readFrom(std::move(bytes)));
+    LoadInProgress underWay;
+    const ParseResult result = parse(input, path);
+    if (result.tree) {
+        addToClassPath(result.packageRoot);
+        m_strClassName = result.declaredName;
+        cacheClass(result.declaredName, result.tree, m_pBytes, result.nodeCount);
+    }
+    return result.tree;
 }
 
 std::string CJClassSource::className() const
@@ -172,25 +216,29 @@ std::string CJClassSource::className() const
     return m_strClassName;
 }
 
-RefAST CJClassSource::parse(antlr::InputBuffer& input, const std::string& path, std::string& declaredName,
-                            std::string& packageRoot)
+CJClassSource::ParseResult CJClassSource::parse(antlr::InputBuffer& input, const std::string& path)
 {
     ScopedLoaderHooks hooks;
     ClassFileLexer lexer(input);
     ClassFileParser parser(lexer);
     setNodeVocabulary(parser.getTokenNames());
+    ParseResult result;
     try {
         parser.classFile(path);
-        RefAST tree = parser.getAST();
-        declaredName = parser.getClassName();
-        packageRoot = parser.getPackageRoot();
-        return tree;
+        result.tree = parser.getAST();
+        result.declaredName = parser.getClassName();
+        result.packageRoot = parser.getPackageRoot();
+        result.nodeCount = parser.nodeCount();
+        return result;
+    } catch (const NodeLimitExceeded& e) {
+        result.failure = LoadFailure{e.toString(), e.byParsesTogether()};
     } catch (const antlr::ANTLRException& e) {
-        reportLoadProblem(e.toString());
+        result.failure.message = e.toString();
     } catch (const std::exception& e) {
         // Not a parser failure (memory, for one), but a class that cannot be
         // parsed all the same: reported the same way, never thrown on.
-        reportLoadProblem(e.what());
+        result.failure.message = e.what();
     }
-    return nullAST;
+    reportLoadProblem(result.failure.message);
+    return result;
 }

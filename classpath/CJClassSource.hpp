@@ -14,6 +14,7 @@
 #define QUILLON_CLASSPATH_CJCLASSSOURCE_HPP
 
 #include "ClassCache.hpp"
+#include "ClassLoading.hpp"
 #include "ValueAST.hpp"
 
 #include <antlr/CharBuffer.hpp>
@@ -66,12 +67,18 @@ public:
     ClassBytes classBytes() const { return m_pBytes; }
 
 private:
+    struct ParseResult {
+        RefAST tree;               // null when the parse failed
+        std::string declaredName;  // the class's own name, on success
+        std::string packageRoot;   // of a loose class file, on success
+        std::size_t nodeCount = 0;
+        LoadFailure failure;       // on failure
+    };
+
     // Parses what `input` delivers; `path` is the file path for a loose class
-    // file and "" for a class found by name. On success fills the declared
-    // class name and package root; on failure reports on std::cerr and
-    // returns the null tree.
-    RefAST parse(antlr::InputBuffer& input, const std::string& path, std::string& declaredName,
-                 std::string& packageRoot);
+    // file and "" for a class found by name. A failure is reported on
+    // std::cerr and returned with the null tree.
+    ParseResult parse(antlr::InputBuffer& input, const std::string& path);
 
     // Reads `bytes` into memory as the source's input and returns a stream
     // over them.
@@ -83,6 +90,9 @@ private:
     std::unique_ptr<std::streambuf> m_pEntryStreamBuf;
     std::unique_ptr<std::istream> m_pStream;
     std::string m_strClassName;
+    // Set when the last lookup found the class but left it unread because
+    // the loads under way had used up the bytes they may hold.
+    bool m_bRefusedForBudget = false;
 };
 
 #endif

@@ -3,6 +3,9 @@
 #include "CJClassSource.hpp"
 #include "ClassPath.hpp"
 
+#include "ArchiveIndex.hpp"
+
+#include <map>
 #include <set>
 
 namespace {
@@ -13,11 +16,17 @@ std::set<std::string>& namesUnderWay()
     return s_names;
 }
 
-// Emptied whenever the outermost load ends.
-std::set<std::string>& failedDuringLoad()
+std::map<std::string, LoadFailure>& failures()
 {
-    static std::set<std::string> s_names;
-    return s_names;
+    static std::map<std::string, LoadFailure> s_failures;
+    return s_failures;
+}
+
+// Emptied whenever the outermost load ends.
+std::map<std::string, LoadFailure>& failuresDuringLoad()
+{
+    static std::map<std::string, LoadFailure> s_failures;
+    return s_failures;
 }
 
 int g_depth = 0;
@@ -60,18 +69,7 @@ LoadInProgress::~LoadInProgress()
     if (m_named)
         namesUnderWay().erase(m_strName);
     if (g_depth == 0)
-        failedDuringLoad().clear();
-}
-
-void LoadInProgress::noteFailure(const std::string& internalName)
-{
-    if (g_depth > 0)
-        failedDuringLoad().insert(internalName);
-}
-
-bool LoadInProgress::failedEarlier(const std::string& internalName)
-{
-    return failedDuringLoad().count(internalName) != 0;
+        failuresDuringLoad().clear();
 }
 
 bool LoadInProgress::isUnderWay(const std::string& internalName)
@@ -87,6 +85,33 @@ int LoadInProgress::depth()
 std::size_t LoadInProgress::entryBytesHeld()
 {
     return g_entryBytes;
+}
+
+void noteLoadFailure(const std::string& internalName, const LoadFailure& failure)
+{
+    if (!failure.byLoadsAround)
+        failures()[internalName] = failure;
+    else if (LoadInProgress::depth() > 0)
+        failuresDuringLoad()[internalName] = failure;
+}
+
+const LoadFailure* earlierLoadFailure(const std::string& internalName)
+{
+    // A stat per archive read, so that a class missing from an archive that
+    // was rewritten meanwhile is looked for again.
+    if (!failures().empty() && dropStaleArchiveIndexes())
+        failures().clear();
+    auto found = failures().find(internalName);
+    if (found != failures().end())
+        return &found->second;
+    found = failuresDuringLoad().find(internalName);
+    return found != failuresDuringLoad().end() ? &found->second : nullptr;
+}
+
+void forgetLoadFailures()
+{
+    failures().clear();
+    failuresDuringLoad().clear();
 }
 
 ScopedLoaderHooks::ScopedLoaderHooks() : m_pPrevious(installedClassSourceHooks())

@@ -38,19 +38,30 @@ public:
     static int depth(); // parses under way right now
     static std::size_t entryBytesHeld();
 
-    // Classes that could not be found or parsed while an outermost load is
-    // under way are not tried again until it ends: a crafted class naming one
-    // broken or missing interface thousands of times, at every level of a
-    // hierarchy, would otherwise cost a lookup and a parse per mention, and
-    // the mentions multiply from level to level.
-    static void noteFailure(const std::string& internalName);
-    static bool failedEarlier(const std::string& internalName);
-
 private:
     bool m_named;
     std::string m_strName;
     std::size_t m_entryBytes = 0;
 };
+
+// Classes that could not be found or parsed are not tried again: a crafted
+// class naming one broken or missing class thousands of times, at every level
+// of a hierarchy, would otherwise cost a lookup and a parse per mention, and
+// the mentions multiply from level to level.
+//
+// A failure of the class itself (missing, malformed, too large) holds until
+// the class sources are reset (File > Open), a root joins the class path, or
+// an archive read since has changed. A failure caused by the loads around
+// the class (the budgets that nested loads share) holds only until the
+// outermost load ends: on its own the class may load.
+struct LoadFailure {
+    std::string message;           // what was reported; "" for a missing class
+    bool byLoadsAround = false;
+};
+void noteLoadFailure(const std::string& internalName, const LoadFailure& failure);
+// The remembered failure of `internalName`, or null.
+const LoadFailure* earlierLoadFailure(const std::string& internalName);
+void forgetLoadFailures();
 
 // Installs the class sources' implementation of the parser's hooks for the
 // life of the object, and puts back what was installed before.

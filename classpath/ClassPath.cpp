@@ -2,6 +2,7 @@
 
 #include "ArchiveIndex.hpp"
 #include "ClassCache.hpp"
+#include "ClassLoading.hpp"
 #include "Text.hpp"
 
 #include <set>
@@ -20,8 +21,9 @@ std::set<std::string>& roots()
 
 void addToClassPath(const std::string& path)
 {
-    if (!path.empty())
-        roots().insert(path);
+    // A new root may hold a class that was missing so far.
+    if (!path.empty() && roots().insert(path).second)
+        forgetLoadFailures();
 }
 
 void resetClassSources()
@@ -29,6 +31,7 @@ void resetClassSources()
     roots().clear();
     clearClassCache();
     clearArchiveIndexes();
+    forgetLoadFailures();
 }
 
 std::vector<std::string> classPathRoots()

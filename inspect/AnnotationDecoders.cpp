@@ -216,18 +216,24 @@ private:
     Decoding& m_d;
 };
 
-void decodeAnnotations(Decoding& d, const char* title)
+// num_annotations, then each annotation as "i: " and both of its forms.
+void annotationList(Decoding& d)
 {
-    const std::uint16_t count = d.in.u2("num_annotations");
-    d.out.println(std::string(title) + ":");
-    d.out.indent(+1);
     AnnotationText text(d);
+    const std::uint16_t count = d.in.u2("num_annotations");
     for (unsigned i = 0; i < count; ++i) {
         const Annotation annotation = readAnnotation(d.in, 0);
         d.out.print(std::to_string(i) + ": ");
         text.writeBoth(annotation);
         d.out.println();
     }
+}
+
+void decodeAnnotations(Decoding& d, const char* title)
+{
+    d.out.println(std::string(title) + ":");
+    d.out.indent(+1);
+    annotationList(d);
     d.out.indent(-1);
 }
 
@@ -236,17 +242,10 @@ void decodeParameterAnnotations(Decoding& d, const char* title)
     const std::uint8_t parameters = d.in.u1("num_parameters");
     d.out.println(std::string(title) + ":");
     d.out.indent(+1);
-    AnnotationText text(d);
     for (unsigned parameter = 0; parameter < parameters; ++parameter) {
         d.out.println("parameter " + std::to_string(parameter) + ":");
         d.out.indent(+1);
-        const std::uint16_t count = d.in.u2("num_annotations");
-        for (unsigned i = 0; i < count; ++i) {
-            const Annotation annotation = readAnnotation(d.in, 0);
-            d.out.print(std::to_string(i) + ": ");
-            text.writeBoth(annotation);
-            d.out.println();
-        }
+        annotationList(d);
         d.out.indent(-1);
     }
     d.out.indent(-1);

@@ -215,13 +215,27 @@ bool CodeReader::next(Instruction& out)
     return true;
 }
 
-Disassembly disassemble(const unsigned char* code, std::size_t size)
+namespace {
+
+// Decodes to the end or the first fault, handing each instruction to
+// `take`; returns the reader, which knows the fault.
+template <class Take>
+CodeReader decodeAll(const unsigned char* code, std::size_t size, Take take)
 {
-    Disassembly result;
     CodeReader reader(code, size);
     Instruction instruction;
     while (reader.next(instruction))
-        result.instructions.push_back(std::move(instruction));
+        take(instruction);
+    return reader;
+}
+
+} // namespace
+
+Disassembly disassemble(const unsigned char* code, std::size_t size)
+{
+    Disassembly result;
+    const CodeReader reader =
+        decodeAll(code, size, [&result](Instruction& in) { result.instructions.push_back(std::move(in)); });
     result.faulted = reader.faulted();
     if (result.faulted)
         result.fault = reader.fault();
@@ -230,11 +244,8 @@ Disassembly disassemble(const unsigned char* code, std::size_t size)
 
 std::size_t instructionCount(const unsigned char* code, std::size_t size, CodeFault* fault)
 {
-    CodeReader reader(code, size);
-    Instruction instruction;
     std::size_t count = 0;
-    while (reader.next(instruction))
-        ++count;
+    const CodeReader reader = decodeAll(code, size, [&count](const Instruction&) { ++count; });
     if (fault && reader.faulted())
         *fault = reader.fault();
     return count;

@@ -32,12 +32,15 @@ ListingSummary writeJavapClass(std::ostream& out, const RefAST& classRoot, const
     const ConstantPoolView pool(classRoot);
     const ClassNodes parts(classRoot);
 
+    // javap keeps one attribute of each name, the last.
+    std::string source;
+    bool named = false;
     for (const AttributeNode& attribute : attributesUnder(parts.attributes)) {
-        std::string source;
-        if (attribute.kind && attribute.kind->getType() == T::ATTR_SOURCE_FILE &&
-            pool.utf8At(shortValue(attribute.kind), source))
-            out << "Compiled from \"" << source << "\"\n";
+        if (attribute.kind && attribute.kind->getType() == T::ATTR_SOURCE_FILE)
+            named = pool.utf8At(shortValue(attribute.kind), source);
     }
+    if (named)
+        out << "Compiled from \"" << source << "\"\n";
     if (!writeJavapModuleDeclaration(out, classRoot, pool))
         out << classDeclaration(classRoot, pool) << " {\n";
     const bool isInterface = (shortValue(childOfType(parts.header, T::ACCESS_FLAGS)) & kAccInterface) != 0;

@@ -185,6 +185,8 @@ std::string javapStringText(const std::string& text)
                 // Written as one four-byte sequence, as javap writes it.
                 appendUtf8(out, pair);
                 at += 3;
+            } else if (c.ok && (isHighSurrogate(c.value) || isLowSurrogate(c.value))) {
+                out += '?'; // a surrogate without its pair has no UTF-8 form; javap writes ?
             } else {
                 out.append(text, at, c.length);
             }

@@ -21,8 +21,9 @@ std::string javaDoubleText(double value);
 std::string javapName(const std::string& name);
 
 // A string constant as javap writes it: \t \n \r \b \f \" \' \\ escaped,
-// other control characters as \uXXXX, and a surrogate pair as the one
-// four-byte UTF-8 sequence of its character.
+// other control characters as \uXXXX, a surrogate pair as the one
+// four-byte UTF-8 sequence of its character, and a surrogate without its
+// pair as ?.
 std::string javapStringText(const std::string& text);
 
 // Where `text` is not modified UTF-8: the offset of the first byte that does

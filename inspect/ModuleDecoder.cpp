@@ -65,13 +65,39 @@ std::string hex(unsigned value)
 
 std::string index(std::uint16_t value) { return "#" + std::to_string(value); }
 
+struct FlagName {
+    std::uint16_t flag;
+    const char* name;
+};
+const FlagName kModuleFlags[] = {{M::kAccOpen, "ACC_OPEN"}, {M::kAccMandated, "ACC_MANDATED"},
+                                 {M::kAccSynthetic, "ACC_SYNTHETIC"}};
+const FlagName kRequiresFlags[] = {{M::kAccTransitive, "ACC_TRANSITIVE"}, {M::kAccStaticPhase, "ACC_STATIC_PHASE"},
+                                   {M::kAccSynthetic, "ACC_SYNTHETIC"}, {M::kAccMandated, "ACC_MANDATED"}};
+const FlagName kExportsFlags[] = {{M::kAccMandated, "ACC_MANDATED"}, {M::kAccSynthetic, "ACC_SYNTHETIC"}};
+
+// "#14,8000 // "java.base" ACC_MANDATED", without the line end.
+template <std::size_t N>
+void flaggedEntry(Decoding& d, std::uint16_t entry, std::uint16_t flags, const FlagName (&names)[N])
+{
+    d.out.print(index(entry) + "," + hex(flags)).tab().print("// " + d.describe(entry));
+    for (const FlagName& name : names) {
+        if (flags & name.flag)
+            d.out.print(std::string(" ") + name.name);
+    }
+}
+
+// "#15 // 17.0.15", or "#0" for no version.
+void versionLine(Decoding& d, std::uint16_t version)
+{
+    d.out.print(index(version));
+    if (version != 0)
+        d.out.tab().print("// " + d.describe(version));
+    d.out.println();
+}
+
 void exportOrOpen(Decoding& d, const M::Exports& entry)
 {
-    d.out.print(index(entry.package) + "," + hex(entry.flags)).tab().print("// " + d.describe(entry.package));
-    if (entry.flags & M::kAccMandated)
-        d.out.print(" ACC_MANDATED");
-    if (entry.flags & M::kAccSynthetic)
-        d.out.print(" ACC_SYNTHETIC");
+    flaggedEntry(d, entry.package, entry.flags, kExportsFlags);
     if (entry.to.empty()) {
         d.out.println();
         return;
@@ -123,36 +149,16 @@ void decodeModule(Decoding& d)
     const M m = readModuleAttribute(d.in);
     d.out.println("Module:");
     d.out.indent(+1);
-    d.out.print(index(m.name) + "," + hex(m.flags)).tab().print("// " + d.describe(m.name));
-    if (m.flags & M::kAccOpen)
-        d.out.print(" ACC_OPEN");
-    if (m.flags & M::kAccMandated)
-        d.out.print(" ACC_MANDATED");
-    if (m.flags & M::kAccSynthetic)
-        d.out.print(" ACC_SYNTHETIC");
+    flaggedEntry(d, m.name, m.flags, kModuleFlags);
     d.out.println();
-    d.out.print(index(m.version));
-    if (m.version != 0)
-        d.out.tab().print("// " + d.describe(m.version));
-    d.out.println();
+    versionLine(d, m.version);
 
     tableHeader(d, m.requires.size(), "requires");
     d.out.indent(+1);
     for (const M::Requires& entry : m.requires) {
-        d.out.print(index(entry.module) + "," + hex(entry.flags)).tab().print("// " + d.describe(entry.module));
-        if (entry.flags & M::kAccTransitive)
-            d.out.print(" ACC_TRANSITIVE");
-        if (entry.flags & M::kAccStaticPhase)
-            d.out.print(" ACC_STATIC_PHASE");
-        if (entry.flags & M::kAccSynthetic)
-            d.out.print(" ACC_SYNTHETIC");
-        if (entry.flags & M::kAccMandated)
-            d.out.print(" ACC_MANDATED");
+        flaggedEntry(d, entry.module, entry.flags, kRequiresFlags);
         d.out.println();
-        d.out.print(index(entry.version));
-        if (entry.version != 0)
-            d.out.tab().print("// " + d.describe(entry.version));
-        d.out.println();
+        versionLine(d, entry.version);
     }
     d.out.indent(-1);
 

@@ -1,11 +1,16 @@
 #include "COpcodeTree.hpp"
 
+#include "ClassMeanings.hpp"
 #include "ClassTreeProjection.hpp"
 #include "WidgetText.hpp"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPoint>
+#include <QStyle>
+#include <QToolTip>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -19,6 +24,21 @@ ClassTreeTarget::ItemHandle handleOf(QTreeWidgetItem* item)
 {
     return reinterpret_cast<ClassTreeTarget::ItemHandle>(item);
 }
+
+// Collects the meanings the projection hands out, in the order of the items.
+class MeaningCollector : public ClassTreeTarget {
+public:
+    std::vector<std::string> meanings;
+
+    void deleteAllItems() override { meanings.clear(); }
+    ItemHandle insertItem(ItemHandle, const ClassTreeItem& item) override
+    {
+        meanings.push_back(item.meaning);
+        return meanings.size();
+    }
+    void expandItem(ItemHandle) override {}
+    ItemHandle rootHandle() const override { return 0; }
+};
 
 } // namespace
 
@@ -42,7 +62,13 @@ COpcodeTree::~COpcodeTree()
 
 void COpcodeTree::ShowClass(antlr::RefAST root, const std::string& className)
 {
-    ::ShowClass(*this, root, className);
+    m_root = root;
+    m_className = className;
+    std::unique_ptr<ClassMeanings> meanings;
+    if (m_meaningsShown && root)
+        meanings = std::make_unique<ClassMeanings>(root);
+    ::ShowClass(*this, root, className, meanings.get());
+    m_meaningsFilled = m_meaningsShown;
     insertPendingTopLevelItems();
 }
 
@@ -62,6 +88,8 @@ void COpcodeTree::deleteAllItems()
 ClassTreeTarget::ItemHandle COpcodeTree::insertItem(ItemHandle parent, const ClassTreeItem& content)
 {
     auto* item = new QTreeWidgetItem(QStringList{toWidgetText(content.label)});
+    if (!content.meaning.empty())
+        item->setText(kMeaningColumn, toWidgetText(content.meaning));
     item->setData(0, kByteRangeRole,
                   QPoint(static_cast<int>(content.range.start), static_cast<int>(content.range.end)));
     if (parent == rootHandle())
@@ -97,4 +125,56 @@ int COpcodeTree::itemCountInAllLevels() const
             stack.push_back(item->child(i));
     }
     return count;
+}
+
+void COpcodeTree::setMeaningsShown(bool shown)
+{
+    m_meaningsShown = shown;
+    if (shown && columnCount() < 2)
+        setColumnCount(2);
+    if (columnCount() > kMeaningColumn)
+        setColumnHidden(kMeaningColumn, !shown);
+    // The label column keeps its own width; the meanings take the rest of
+    // the pane and are cut where they do not fit.
+    header()->setStretchLastSection(shown);
+    if (shown && !m_meaningsFilled && m_root)
+        fillMeanings();
+}
+
+// The projection hands out items in the order the widget holds them
+// (depth first, parents before children), so the meanings of a class
+// already shown go to the items in that order.
+void COpcodeTree::fillMeanings()
+{
+    const ClassMeanings meanings(m_root);
+    MeaningCollector collected;
+    ::ShowClass(collected, m_root, m_className, &meanings);
+    std::size_t next = 0;
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i)
+        stack.push_back(topLevelItem(i));
+    while (!stack.empty() && next < collected.meanings.size()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        item->setText(kMeaningColumn, toWidgetText(collected.meanings[next++]));
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            stack.push_back(item->child(i));
+    }
+    m_meaningsFilled = true;
+}
+
+bool COpcodeTree::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.isValid() && index.column() == kMeaningColumn ? index.data().toString() : QString();
+    // A meaning that fits shows no tip: it is all there already.
+    const int room = visualRect(index).width() - 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this);
+    if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > room)
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    else
+        QToolTip::hideText();
+    return true;
 }

@@ -1,5 +1,7 @@
 // The class structure tree: the right-hand pane, a Qt tree filled by the
-// projection of ClassTreeProjection.hpp.
+// projection of ClassTreeProjection.hpp. Beside the item labels it can show
+// a second column with each item's meaning; a meaning that does not fit
+// shows whole in a tool tip.
 #ifndef QUILLON_VIEWS_COPCODETREE_HPP
 #define QUILLON_VIEWS_COPCODETREE_HPP
 
@@ -18,6 +20,7 @@ public:
     // Item data of column 0 under this role: the item's byte range as a
     // QPoint(start, end).
     static constexpr int kByteRangeRole = Qt::UserRole;
+    static constexpr int kMeaningColumn = 1;
 
     explicit COpcodeTree(QWidget* parent = nullptr);
     ~COpcodeTree() override;
@@ -38,10 +41,25 @@ public:
     // The number of items in the widget, at every depth.
     int itemCountInAllLevels() const;
 
+    // Shows or hides the column of meanings. Off at first: one column, as
+    // the tree has always been. Meanings are computed only while the column
+    // is shown; turning it on fills the class already shown, keeping what
+    // is expanded.
+    void setMeaningsShown(bool shown);
+    bool meaningsShown() const { return m_meaningsShown; }
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
 private:
     void insertPendingTopLevelItems();
+    void fillMeanings();
 
     QList<QTreeWidgetItem*> m_pendingTopLevel;
+    bool m_meaningsShown = false;
+    bool m_meaningsFilled = false; // the items shown carry their meanings
+    antlr::RefAST m_root;          // the class shown, for filling meanings later
+    std::string m_className;
 };
 
 #endif

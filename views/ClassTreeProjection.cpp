@@ -95,6 +95,7 @@ void ShowClass(ClassTreeTarget& target, antlr::RefAST root, const std::string& c
         return;
     ClassTreeItem topItem;
     topItem.label = classItemLabel(className);
+    topItem.range = coverOfSiblings(root); // the whole class file
     const ClassTreeTarget::ItemHandle top = target.insertItem(target.rootHandle(), topItem);
     for (antlr::RefAST node = root; node; node = node->getNextSibling())
         InsertNode(target, -1, top, node, meanings);

@@ -109,10 +109,12 @@ version
     : #(VERSION minor:MINOR major:MAJOR) { writeNode(minor); writeNode(major); }
     ;
 
+// A pool of no entries (constant_pool_count 0 or 1) is written as its count
+// alone, and the class goes on after it.
 constantPool
 { int index = 1; }
     : #(count:CONSTANT_POOL { writeNode(count); }
-        ( cpInfo[index] { ++index; flushOutput(); } )+
+        ( cpInfo[index] { ++index; flushOutput(); } )*
       )
     ;
 
@@ -287,6 +289,8 @@ verificationType
     | ITEM_UNINITIALIZEDTHIS { writeTag(6); }
     | object:ITEM_OBJECT { writeTag(7); writeNode(object); }
     | offset:ITEM_UNINITIALIZED { writeTag(8); writeNode(offset); }
+    // A tag above 8 has no operand, and the parser keeps it as TYPE.
+    | other:TYPE { writeByteOf(other); }
     ;
 
 // ---- Annotations -----------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "ClassCache.hpp"
 #include "ArchiveReader.hpp"
 #include "ClassPath.hpp"
+#include "ClassMeanings.hpp"
 #include "ClassTreeProjection.hpp"
 #include "InMemoryClassTree.hpp"
 #include "LabelEscaping.hpp"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -202,7 +204,8 @@ TEST_F(Window, MenusToolbarAndPrompts)
             entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
-    EXPECT_EQ(entries, (QStringList{"&Open...", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit", "&About Quillon..."}));
+    EXPECT_EQ(entries, (QStringList{"&Open...", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit", "-", "&Meanings",
+                                    "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
 
@@ -499,6 +502,71 @@ TEST_F(Window, CommandLineTreeShowsTheSameItemsAsTheWindow)
         ASSERT_EQ(printed.status, 0) << printed.err;
         EXPECT_EQ(printed.out, printedLikeTheCommandLine(tree()));
     }
+}
+
+// ---- The column of meanings ----------------------------------------------------------
+
+// Column 1 of every item, parents before children, as the projection
+// hands the items out.
+std::vector<std::string> meaningColumn(const COpcodeTree& tree)
+{
+    std::vector<std::string> meanings;
+    std::vector<QTreeWidgetItem*> pending;
+    for (int i = tree.topLevelItemCount() - 1; i >= 0; --i)
+        pending.push_back(tree.topLevelItem(i));
+    while (!pending.empty()) {
+        QTreeWidgetItem* item = pending.back();
+        pending.pop_back();
+        meanings.push_back(item->text(COpcodeTree::kMeaningColumn).toStdString());
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            pending.push_back(item->child(i));
+    }
+    return meanings;
+}
+
+std::vector<std::string> inMemoryMeanings(const ByteVector& classBytes, const std::string& className)
+{
+    const ParseOutcome parsed = parseBytes(classBytes);
+    const ClassMeanings meanings(parsed.tree);
+    InMemoryClassTree memory;
+    ShowClass(memory, parsed.tree, className, &meanings);
+    std::vector<std::string> texts;
+    for (const InMemoryClassTree::Row& row : memory.rows())
+        texts.push_back(row.meaning);
+    return texts;
+}
+
+TEST_F(Window, MeaningsColumnHoldsTheInMemoryMeaningsAndViewMeaningsHidesIt)
+{
+    {
+        QSettings().clear();
+        CMainFrame fresh;
+        EXPECT_TRUE(fresh.viewMeaningsAction()->isChecked()) << "shown unless turned off";
+        EXPECT_TRUE(fresh.opcodeTree()->meaningsShown());
+    }
+    QAction* meanings = frame().viewMeaningsAction();
+    meanings->setChecked(true);
+    open(twoClassArchive());
+    ASSERT_EQ(selectedName(), "a.A");
+    const std::vector<std::string> expectedA = inMemoryMeanings(simpleClass("a/A"), "a.A");
+    EXPECT_EQ(meaningColumn(tree()), expectedA);
+    EXPECT_FALSE(tree().isColumnHidden(COpcodeTree::kMeaningColumn));
+    EXPECT_NE(std::count(expectedA.begin(), expectedA.end(), "public class a.A"), 0);
+
+    meanings->trigger();
+    EXPECT_TRUE(tree().isColumnHidden(COpcodeTree::kMeaningColumn));
+    EXPECT_FALSE(QSettings().value(CMainFrame::kMeaningsSetting).toBool());
+
+    // A class chosen while the column is hidden gets its meanings when the
+    // column comes back, its expanded items staying as they were.
+    list().setCurrentRow(1);
+    ASSERT_EQ(selectedName(), "b.B");
+    tree().topLevelItem(0)->child(2)->setExpanded(true);
+    meanings->trigger();
+    EXPECT_FALSE(tree().isColumnHidden(COpcodeTree::kMeaningColumn));
+    EXPECT_EQ(meaningColumn(tree()), inMemoryMeanings(simpleClass("b/B"), "b.B"));
+    EXPECT_TRUE(tree().topLevelItem(0)->child(2)->isExpanded());
+    EXPECT_TRUE(QSettings().value(CMainFrame::kMeaningsSetting).toBool());
 }
 
 } // namespace

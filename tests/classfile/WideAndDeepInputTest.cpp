@@ -36,6 +36,27 @@ TEST(WideAndDeepInput, FullConstantPool)
     releaseOnSmallStack(r);
 }
 
+// The number of nodes in `node`, its descendants and its following siblings.
+std::size_t treeSize(RefAST node)
+{
+    std::size_t size = 0;
+    for (; node; node = node->getNextSibling())
+        size += 1 + treeSize(node->getFirstChild());
+    return size;
+}
+
+TEST(WideAndDeepInput, ParseCountsEveryNodeOfItsTree)
+{
+    ClassFileBuilder b;
+    b.thisClass("C").superClass("java/lang/Object");
+    Bytes frames = Bytes().u2(1).u2(0).u2(3).u1(1).u1(7).u2(1).u1(9).u2(1).u1(8).u2(0);
+    b.addMethod(0x0001, "m", "()V",
+                {b.attribute("Code", Bytes().u2(1).u2(1).u4(1).u1(0xB1).u2(0).u2(1).raw(b.attribute("StackMap", frames)))});
+    const ParseOutcome r = parseBytes(b.build());
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.nodeCount, treeSize(r.tree));
+}
+
 TEST(WideAndDeepInput, WidestAnnotationArray)
 {
     ClassFileBuilder b;

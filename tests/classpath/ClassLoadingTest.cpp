@@ -124,7 +124,7 @@ TEST_F(ClassLoadingTest, DeepSuperClassChainStopsAtTheBound)
     EXPECT_EQ(cachedClassCount(), static_cast<std::size_t>(2 * kMaxNestedLoadDepth));
 }
 
-TEST_F(ClassLoadingTest, BrokenSupertypesAreTriedOncePerLoad)
+TEST_F(ClassLoadingTest, BrokenSupertypesAreTriedOnceUntilTheNextOpen)
 {
     // Each class names the next one twice as an interface and then fails to
     // parse (a byte after its end), so it is never cached: retried per
@@ -136,14 +136,36 @@ TEST_F(ClassLoadingTest, BrokenSupertypesAreTriedOncePerLoad)
         entries.push_back({"p/C" + std::to_string(i) + ".class",
                            classBytes("p/C" + std::to_string(i), "", {next, next, "p/Missing", "p/Missing"}) + "!"});
     }
-    openArchive(entries);
+    const std::string archive = openArchive(entries);
     Lines errors = stderrLinesOf([] { EXPECT_FALSE(CJClassSource().loadClass("p.C0")); });
-    EXPECT_EQ(errors.size(), static_cast<std::size_t>(kLevels)); // one parse error per class
+    ASSERT_EQ(errors.size(), static_cast<std::size_t>(kLevels)); // one parse error per class
     EXPECT_EQ(cachedClassCount(), 0u);
 
-    // The next load tries them again.
+    // A later load does not parse them again; asked for itself, a class
+    // repeats its message.
+    Lines again = stderrLinesOf([] { EXPECT_FALSE(CJClassSource().loadClass("p.C1")); });
+    EXPECT_EQ(again, Lines{errors[kLevels - 2]}); // C1's error came second to last
+
+    // After the next open they are tried again.
+    resetClassSources();
+    addToClassPath(archive);
     errors = stderrLinesOf([] { EXPECT_FALSE(CJClassSource().loadClass("p.C1")); });
     EXPECT_EQ(errors.size(), static_cast<std::size_t>(kLevels - 1));
+}
+
+TEST_F(ClassLoadingTest, MissingClassIsLookedForAgainOnceItsArchiveChangesOrARootJoins)
+{
+    const std::string archive = openArchive({{"p/Q.class", classBytes("p/Q", "p/R")}});
+    EXPECT_TRUE(CJClassSource().loadClass("p.Q"));
+    EXPECT_FALSE(isClassCached("p/R"));
+
+    writeTestArchive(archive, {{"p/Q.class", classBytes("p/Q", "p/R")}, {"p/R.class", classBytes("p/R")}});
+    EXPECT_TRUE(CJClassSource().loadClass("p.R"));
+
+    EXPECT_FALSE(CJClassSource().loadClass("p.S"));
+    writeFileBytes(path("dir/p/S.class"), classBytes("p/S"));
+    addToClassPath(path("dir"));
+    EXPECT_TRUE(CJClassSource().loadClass("p.S"));
 }
 
 TEST_F(ClassLoadingTest, NestedLoadsShareOneBudgetForEntryBytes)
@@ -294,6 +316,19 @@ TEST_F(ClassLoadingTest, OpeningAFileResetsAndListsItsClasses)
     EXPECT_EQ(openClassSources(path("src/com/foo/Bar.class")), std::vector<std::string>{"com.foo.Bar"});
     EXPECT_EQ(classPathRoots(), std::vector<std::string>{path("src")});
     EXPECT_EQ(cachedClassCount(), 1u);
+}
+
+TEST_F(ClassLoadingTest, EntryWithDotsInItsFileNameLoadsUnderItsListedName)
+{
+    writeTestArchive(path("x.jar"), {{"r.Dot.class", classBytes("r/Dot")}, {"s/t.U.class", classBytes("s/t/U")}});
+    const std::vector<std::string> items = openClassSources(path("x.jar"));
+    EXPECT_EQ(items, (std::vector<std::string>{"r.Dot", "s.t.U"}));
+    for (const std::string& item : items) {
+        SCOPED_TRACE(item);
+        CJClassRecord record;
+        record.load(item);
+        EXPECT_TRUE(record.syntaxTree());
+    }
 }
 
 TEST_F(ClassLoadingTest, NestedLoadsLeaveTheInstalledHooksAsTheyWere)

@@ -3,6 +3,7 @@
 #include "RunProgram.hpp"
 
 #include "ClassTreeProjection.hpp"
+#include "ClassMeanings.hpp"
 #include "InMemoryClassTree.hpp"
 #include "LabelEscaping.hpp"
 #include "ParseBytes.hpp"
@@ -83,6 +84,28 @@ TEST_F(Commands, TreePrintsEveryItemIndentedAndEscaped)
     EXPECT_EQ(loose.out.substr(0, loose.out.find('\n')), "Byte Code of Class \"pkg.K\"");
 }
 
+TEST_F(Commands, TreeWithMeaningsPrintsATabAndTheMeaningAfterEachLabel)
+{
+    const ParseOutcome parsed = parseBytes(simpleClass("b/B"));
+    const ClassMeanings meanings(parsed.tree);
+    InMemoryClassTree tree;
+    ShowClass(tree, parsed.tree, "b.B", &meanings);
+    std::string expected;
+    for (const InMemoryClassTree::Row& row : tree.rows())
+        expected += std::string(2 * row.depth, ' ') + escapeLabel(row.label) + "\t" + escapeMeaning(row.meaning) + "\n";
+
+    // The option may stand before FILE or after CLASS.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"tree", "--meanings", m_jar, "b.B"},
+                                                 std::vector<std::string>{"tree", m_jar, "b.B", "--meanings"}}) {
+        const CommandResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
+    }
+    EXPECT_NE(expected.find("\n  THIS_CLASS:\tpublic class b.B\n"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("Byte Code of Class \"b.B\"\t\n"), std::string::npos) << "an item without a meaning";
+    EXPECT_EQ(escapeMeaning("a\tb\\c"), "a\\x09b\\c");
+}
+
 TEST_F(Commands, TreeOfAClassThatDoesNotParsePrintsNothing)
 {
     const CommandResult r = runCli({"tree", m_jar, "c.Broken"});
@@ -129,6 +152,8 @@ TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
         {"list", m_dir.path()},
         {"tree", m_jar, "no.Such"},
         {"tree", m_jar, "a.A", "extra"},
+        {"tree", "--meaning", m_jar},
+        {"tree", "--meanings"},
         {"check"},
         {"roundtrip", m_dir.file("missing.class")},
     };

@@ -182,6 +182,22 @@ TEST(JavapText, NumbersAsJavaWritesThem)
         EXPECT_EQ(javaDoubleText(value), text) << text;
 }
 
+TEST(JavapText, StringsEscapedAsJavapWritesThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\tb\nc\rd\be\ff", "a\\tb\\nc\\rd\\be\\ff"},
+        {"\"'\\", "\\\"\\'\\\\"},
+        {"nul\xC0\x80", "nul\\u0000"},
+        {"\x7F\xC2\x85", "\\u007f\\u0085"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"}, // a surrogate pair
+        {"\xED\xA0\x80x\xED\xBF\xBF", "?x?"},                 // surrogates without their pairs
+        {"bad\xFFbyte", "bad\xFFbyte"},
+    };
+    for (const auto& [text, written] : cases)
+        EXPECT_EQ(javapStringText(text), written) << text;
+}
+
 TEST(JavapText, NamesQuotedUnlessDottedIdentifiers)
 {
     const std::pair<const char*, const char*> cases[] = {

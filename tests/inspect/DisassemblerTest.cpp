@@ -112,28 +112,28 @@ std::string nopLines(std::size_t n)
     return text;
 }
 
+// The listing of the code that tableswitchAfter or lookupswitchAfter
+// builds: the nops, the switch with `header`, its two cases and its
+// default, then the return at `end`.
+std::string expectedSwitchListing(std::size_t lead, const std::string& header, const std::string& firstKey,
+                                  const std::string& secondKey, std::size_t end)
+{
+    const std::string at = std::to_string(lead);
+    const std::string target = std::to_string(end);
+    return nopLines(lead) + "   " + at + ": " + header + "\n" + firstKey + target + "\n" + secondKey + at + "\n" +
+           "           default: " + target + "\n" + "      }\n" + "  " + target + ": return\n";
+}
+
 TEST(Switches, EveryPaddingLengthListsTheSameTargets)
 {
     for (std::size_t lead = 0; lead < 4; ++lead) {
         SCOPED_TRACE("switch at offset " + std::to_string(lead));
         const std::size_t padding = (4 - (lead + 1) % 4) % 4;
-        const std::size_t tableEnd = lead + 1 + padding + 20;
-        const std::string at = std::to_string(lead);
-        EXPECT_EQ(nopLines(lead) + "   " + at + ": tableswitch   { // 0 to 1\n" +
-                      "                 0: " + std::to_string(tableEnd) + "\n" +
-                      "                 1: " + at + "\n" +
-                      "           default: " + std::to_string(tableEnd) + "\n" +
-                      "      }\n" +
-                      "  " + std::to_string(tableEnd) + ": return\n",
+        EXPECT_EQ(expectedSwitchListing(lead, "tableswitch   { // 0 to 1", "                 0: ",
+                                        "                 1: ", lead + 1 + padding + 20),
                   listing(tableswitchAfter(lead)));
-
-        const std::size_t lookupEnd = lead + 1 + padding + 24;
-        EXPECT_EQ(nopLines(lead) + "   " + at + ": lookupswitch  { // 2\n" +
-                      "                -5: " + std::to_string(lookupEnd) + "\n" +
-                      "              1000: " + at + "\n" +
-                      "           default: " + std::to_string(lookupEnd) + "\n" +
-                      "      }\n" +
-                      "  " + std::to_string(lookupEnd) + ": return\n",
+        EXPECT_EQ(expectedSwitchListing(lead, "lookupswitch  { // 2", "                -5: ",
+                                        "              1000: ", lead + 1 + padding + 24),
                   listing(lookupswitchAfter(lead)));
     }
 }

@@ -57,7 +57,9 @@ ParseOutcome parseBytes(const ByteVector& bytes, const std::string& path)
     }
     outcome.className = parser.getClassName();
     outcome.packageRoot = parser.getPackageRoot();
+    outcome.byteOffset = parser.byteOffset();
     outcome.constantPool = parser.constantPoolNodes();
+    outcome.nodeCount = parser.nodeCount();
     return outcome;
 }
 

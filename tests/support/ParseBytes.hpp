@@ -6,6 +6,7 @@
 #include "ClassFileBuilder.hpp"
 #include "ValueAST.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@ struct ParseOutcome {
     std::string className;
     std::string packageRoot;
     std::vector<RefAST> constantPool; // the parser's m_oCPNodeList
+    std::size_t nodeCount = 0;        // the nodes the parse made
     std::string errorKind;            // exception class, "" on success
     std::string error;                // its toString(), "" on success
     std::string message;              // its getMessage(), "" on success
+    std::uint32_t byteOffset = 0;     // the bytes consumed: where a failed parse stopped
     bool ok() const { return errorKind.empty(); }
 };
 

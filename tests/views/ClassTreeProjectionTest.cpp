@@ -215,6 +215,14 @@ TEST_F(Projection, WholeSmallClass)
 )";
     EXPECT_EQ(m_tree.listing(), expected);
     EXPECT_EQ(m_tree.rows().front().expanded, true);
+
+    // The top item stands for the whole file; the others carry their node's bytes.
+    const std::vector<Row> rows = m_tree.rows();
+    const std::uint32_t size = static_cast<std::uint32_t>(smallClass().size());
+    EXPECT_EQ(rows[0].range, (ByteRange{0, size}));
+    EXPECT_EQ(rows[1].range, (ByteRange{0, 4}));   // MAGIC_NUMBER
+    EXPECT_EQ(rows[4].range, (ByteRange{6, 8}));   // MAJOR
+    EXPECT_EQ(rows.back().range, (ByteRange{size - 2, size})); // ATTR_SOURCE_FILE
 }
 
 // ---- The widest pool on a small stack ------------------------------------------------

@@ -202,7 +202,7 @@ TEST_F(ErrorDiscipline, BrokenFieldEndsTheFieldListAndTheMethodsFollow)
     EXPECT_EQ(messages.lineCount(), 1) << messages.text();
 }
 
-TEST_F(ErrorDiscipline, EmptyPoolLeavesTheClassBodyWithoutNodes)
+TEST_F(ErrorDiscipline, PoolWithoutEntriesWritesItsCountAndTheClassBodyFollows)
 {
     ClassFileBuilder builder;
     builder.thisClass("p/A").superClass("java/lang/Object");
@@ -211,9 +211,10 @@ TEST_F(ErrorDiscipline, EmptyPoolLeavesTheClassBodyWithoutNodes)
     topLevel(root, W::CONSTANT_POOL)->setFirstChild(nullAST);
 
     CerrCapture messages;
-    EXPECT_EQ(hexOf(writeClass(root)), hexOf(m_original.substr(0, 10)));
-    // constantPool, then classInfo, fields, methods and attributes on no node.
-    EXPECT_EQ(messages.lineCount(), 5) << messages.text();
+    // Magic, version and the count, then access flags 0x0021 and the rest.
+    const std::size_t body = find(m_original, Bytes().u2(0x0021));
+    EXPECT_EQ(hexOf(writeClass(root)), hexOf(m_original.substr(0, 10) + m_original.substr(body)));
+    EXPECT_EQ(messages.text(), "");
 }
 
 TEST_F(ErrorDiscipline, NoRecognitionErrorReachesTheCaller)

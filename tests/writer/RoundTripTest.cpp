@@ -162,4 +162,34 @@ TEST(RoundTripAll, ClassCarryingEveryKindAtOnce)
     expectRoundTrip(builder.build());
 }
 
+// Class files that once lost bytes on the way back, each with what it shows.
+struct RecordedInput {
+    const char* fault;
+    const char* hex;
+};
+
+const RecordedInput kRecordedInputs[] = {
+    {"a stack-map verification tag above 8 (no operand), and the entries after it",
+     "cafebabe000000340002010008537461636b4d6170002100000000000000"
+     "0000000001000100000009000100000001090000"},
+    {"a constant pool without entries, and the class body after it",
+     "cafebabe0000003400000021000000000000000000000000"},
+};
+
+ByteVector fromHex(const std::string& hex)
+{
+    ByteVector bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+TEST(RoundTripRecorded, InputsThatOnceLostBytesComeBackWhole)
+{
+    for (const RecordedInput& input : kRecordedInputs) {
+        SCOPED_TRACE(input.fault);
+        expectRoundTrip(fromHex(input.hex));
+    }
+}
+
 } // namespace

@@ -299,11 +299,11 @@ const RuleCase kRuleCases[] = {
                              {s(W::ITEM_OBJECT, 5), s(W::ITEM_UNINITIALIZED, 3)})})));
      },
      "00 02 00 00 00 15 00 01 00 00 00 07 00 01 02 03 04 05 06 00 02 07 00 05 08 00 03"},
-    {"stack map item of an unknown tag ends its list silently",
+    {"stack map items of tags above 8 are written as their tag, and the list goes on",
      [](ClassFileWriter& w) {
-         w.stackMapFrame(frame(0, {str(W::ITEM_INTEGER), s(W::TYPE, 9), str(W::ITEM_FLOAT)}, {str(W::ITEM_NULL)}));
+         w.stackMapFrame(frame(0, {str(W::ITEM_INTEGER), s(W::TYPE, 9), str(W::ITEM_FLOAT)}, {s(W::TYPE, 0xFF)}));
      },
-     "00 00 00 03 01 00 01 05"},
+     "00 00 00 03 01 09 02 00 01 FF"},
     {"RuntimeVisibleAnnotations",
      [](ClassFileWriter& w) {
          spell(w, {{10, "RuntimeVisibleAnnotations"}});
