@@ -50,7 +50,7 @@ if [ "${PEERS:-1}" != 0 ] && [ -x "$jdk25/bin/java" ] && [ -n "$peers_dir" ]; th
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_BENCH=ON -DQUILLON_BUILD_TESTS=OFF >/dev/null
-targets=(parse_benchmark class_sources_benchmark class_list_filter_benchmark quillon-cli)
+targets=(parse_benchmark class_sources_benchmark class_list_filter_benchmark comparison_benchmark quillon-cli)
 if grep -q '^QUILLON_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(tree_fill_benchmark)
 fi
@@ -82,6 +82,7 @@ run_benchmark() {
 run_benchmark parse "$build/bench/parse_benchmark"
 run_benchmark class_sources "$build/bench/class_sources_benchmark"
 run_benchmark class_list_filter "$build/bench/class_list_filter_benchmark"
+run_benchmark comparison "$build/bench/comparison_benchmark"
 if [ -x "$build/bench/tree_fill_benchmark" ]; then
   run_benchmark tree_fill "$build/bench/tree_fill_benchmark"
 else

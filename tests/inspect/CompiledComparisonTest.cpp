@@ -112,6 +112,17 @@ TEST_F(CompiledPairs, MethodsInAnotherOrderWithTheirPoolReorderedAreNoDifference
     EXPECT_EQ(differences(kBase, moved, kWithoutDebug), Lines());
 }
 
+TEST_F(CompiledPairs, CallSitesCompareByTheirBootstrapMethodNotItsPlaceInTheTable)
+{
+    // Swapping the methods swaps the two entries of BootstrapMethods, and
+    // with them the numbers that the invokedynamic instructions carry.
+    const std::string concat = "    String joined(int x) { return \"n=\" + x; }\n";
+    const std::string lambda = "    Runnable task() { return () -> count++; }\n";
+    const std::string head = "package p;\npublic class K {\n    int count;\n";
+    const Lines found = differences(head + concat + lambda + "}\n", head + lambda + concat + "}\n", kWithoutDebug);
+    EXPECT_EQ(found, Lines());
+}
+
 TEST_F(CompiledPairs, CodeChangedInOneBranchDiffersThereOnly)
 {
     // The else branch grows by a call: the goto over it and the code after
