@@ -250,7 +250,6 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter->setSizes({kClassListWidth, width()});
     setCentralWidget(m_wndSplitter);
 
-    COpcodeTree* tree = opcodeTree();
     const bool meanings = QSettings().value(QString::fromLatin1(kMeaningsSetting), true).toBool();
     m_viewMeanings->setChecked(meanings);
     tree->setMeaningsShown(meanings);
