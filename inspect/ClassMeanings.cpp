@@ -5,6 +5,7 @@
 #include "ClassFileTokenTypes.hpp"
 #include "NodeAccess.hpp"
 #include "Declarations.hpp"
+#include "Disassembler.hpp"
 #include "JavaTypes.hpp"
 
 using T = ClassFileTokenTypes;
@@ -295,8 +296,14 @@ std::string ClassMeanings::meaningOf(const RefAST& node, const RefAST& parent, i
     case T::ATTR_CODE:
         return "stack=" + std::to_string(shortChild(node, 0)) + ", locals=" + std::to_string(shortChild(node, 1));
     case T::CODE_BYTES: {
-        const std::size_t length = dynamic_cast<const ByteArrayAST&>(*node).getValue().size();
-        return std::to_string(length) + (length == 1 ? " byte of code" : " bytes of code");
+        const std::vector<unsigned char>& code = dynamic_cast<const ByteArrayAST&>(*node).getValue();
+        CodeFault fault;
+        const std::size_t count = instructionCount(code, &fault);
+        std::string text = std::to_string(code.size()) + (code.size() == 1 ? " byte of code, " : " bytes of code, ")
+            + std::to_string(count) + (count == 1 ? " instruction" : " instructions");
+        if (!fault.problem.empty())
+            text += ", then " + fault.text();
+        return text;
     }
     case T::ATTR_UNKNOWN: {
         const RefAST name = childAt(node, 0);

@@ -132,7 +132,7 @@ TEST(ClassMeanings, EveryKindOfItemAndEveryWrongReference)
         {"METHOD_INFO", "bridge <malformed method descriptor: a type is missing at the end>"},
         {"ACCESS_FLAGS", "(0x8040) ACC_BRIDGE, 0x8000"},
         {"ATTR_CODE", "stack=2, locals=5"},
-        {"CODE_BYTES", "1 byte of code"},
+        {"CODE_BYTES", "1 byte of code, 1 instruction"},
         {"EXCEPTION_INFO", "pc 0\u201310 \u2192 13, catch java/io/IOException"},
         {"EXCEPTION_INFO", "pc 0\u201310 \u2192 13, catch any"},
         {"CATCH_TYPE", "any"},
