@@ -35,7 +35,11 @@ std::string checkArchive(const std::uint8_t* data, std::size_t size);
 std::string checkLooseClassFile(const std::uint8_t* data, std::size_t size);
 constexpr char kClassSeparator[] = "QSEP";
 
-// Meanings, disassembly and the decoders of attributes get targets of their
-// own over any parsed class once they exist.
+// Target inspection: the input is one class file. When it parses, every
+// reading of it for people runs over it: the meaning of every tree item, the
+// javap -c -p listing with its disassembly, the decoding of every attribute
+// held as raw bytes, and the comparison of the class with itself. Faults
+// here are crashes and sanitizer reports.
+std::string checkInspection(const std::uint8_t* data, std::size_t size);
 
 #endif

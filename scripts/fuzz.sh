@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs one.
 #
 # Usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
-#   TARGET   class_roundtrip, archive or loose_class (fuzz/FuzzChecks.hpp)
+#   TARGET   class_roundtrip, archive, loose_class or inspection (fuzz/FuzzChecks.hpp)
 #   SECONDS  how long to fuzz
 #
 # The seeds are made by fuzz/make_seeds.py from the jars of this machine and
@@ -21,9 +21,9 @@ fi
 target=$1 seconds=$2
 shift 2
 case $target in
-  class_roundtrip|loose_class) max_len=65536 ;;
+  class_roundtrip|loose_class|inspection) max_len=65536 ;;
   archive) max_len=131072 ;;
-  *) echo "unknown target: $target (class_roundtrip, archive, loose_class)" >&2; exit 2 ;;
+  *) echo "unknown target: $target (class_roundtrip, archive, loose_class, inspection)" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
@@ -36,12 +36,15 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j"$(nproc)" --target "fuzz_$target"
 
 seeds=$build/seeds
-[ -d "$seeds/$target" ] || python3 fuzz/make_seeds.py "$seeds"
+# The inspection target reads single class files, as class_roundtrip does.
+seed_dir=$seeds/$target
+if [ "$target" = inspection ]; then seed_dir=$seeds/class_roundtrip; fi
+[ -d "$seed_dir" ] || python3 fuzz/make_seeds.py "$seeds"
 corpus=$build/corpus/$target
 mkdir -p "$corpus" "$build/artifacts"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-"$build/fuzz/fuzz_$target" "$corpus" "$seeds/$target" "fuzz/regressions/$target" \
+"$build/fuzz/fuzz_$target" "$corpus" "$seed_dir" "fuzz/regressions/$target" \
   -dict=fuzz/classfile.dict -max_len=$max_len -max_total_time="$seconds" -timeout=60 \
   -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$@"

@@ -22,6 +22,7 @@ const Target kTargets[] = {
     {"class_roundtrip", checkClassRoundTrip},
     {"archive", checkArchive},
     {"loose_class", checkLooseClassFile},
+    {"inspection", checkInspection},
 };
 
 void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }

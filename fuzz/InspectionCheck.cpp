@@ -1,0 +1,59 @@
+#include "FuzzChecks.hpp"
+#include "FuzzSupport.hpp"
+
+#include "AttributeDecoders.hpp"
+#include "ClassComparison.hpp"
+#include "ClassFileTokenTypes.hpp"
+#include "ClassMeanings.hpp"
+#include "ClassTreeProjection.hpp"
+#include "ConstantPoolView.hpp"
+#include "InMemoryClassTree.hpp"
+#include "JavapClassListing.hpp"
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Decodes every attribute that the tree holds as raw bytes and has a decoder.
+void decodeRawAttributes(const RefAST& root, const ConstantPoolView& pool)
+{
+    std::vector<RefAST> pending{root};
+    while (!pending.empty()) {
+        RefAST node = pending.back();
+        pending.pop_back();
+        for (; node; node = node->getNextSibling()) {
+            if (node->getType() == ClassFileTokenTypes::ATTR_UNKNOWN) {
+                const RefAST name = node->getFirstChild();
+                const auto* bytes = dynamic_cast<const ByteArrayAST*>(node.get());
+                if (name && bytes)
+                    decodeAttribute(name->getText(), bytes->getValue(), pool);
+            }
+            if (RefAST child = node->getFirstChild())
+                pending.push_back(child);
+        }
+    }
+}
+
+} // namespace
+
+std::string checkInspection(const std::uint8_t* data, std::size_t size)
+{
+    const ParsedClass parsed = parseInMemory(data, size);
+    if (!parsed.tree)
+        return "";
+
+    const ClassMeanings meanings(parsed.tree);
+    InMemoryClassTree shown;
+    ShowClass(shown, parsed.tree, parsed.className, &meanings);
+
+    std::ostringstream listing;
+    writeJavapClass(listing, parsed.tree);
+
+    decodeRawAttributes(parsed.tree, ConstantPoolView(parsed.tree));
+
+    // A class compared with itself: what matters here is that the
+    // comparison reads every part of a malformed class safely.
+    compareClasses(parsed.tree, parsed.tree, ComparisonOptions{});
+    return "";
+}
