@@ -722,16 +722,8 @@ TEST_F(Window, CommandLineTreeShowsTheSameItemsAsTheWindow)
 std::vector<std::string> meaningColumn(const COpcodeTree& tree)
 {
     std::vector<std::string> meanings;
-    std::vector<QTreeWidgetItem*> pending;
-    for (int i = tree.topLevelItemCount() - 1; i >= 0; --i)
-        pending.push_back(tree.topLevelItem(i));
-    while (!pending.empty()) {
-        QTreeWidgetItem* item = pending.back();
-        pending.pop_back();
+    for (const QTreeWidgetItem* item : allItems(tree))
         meanings.push_back(item->text(COpcodeTree::kMeaningColumn).toStdString());
-        for (int i = item->childCount() - 1; i >= 0; --i)
-            pending.push_back(item->child(i));
-    }
     return meanings;
 }
 
