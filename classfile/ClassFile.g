@@ -210,6 +210,24 @@ private:
         return static_cast<unsigned char>(LT(1)->getText()[0]);
     }
 
+    // The next `size` bytes (at most 3) as one big-endian number. Taken at
+    // once where the memory holds them all; otherwise byte by byte through
+    // u1, which fails at the missing byte as the grammar always has.
+    std::uint32_t takeBigEndian(int size)
+    {
+        std::uint32_t value = 0;
+        if (m_next && m_end - m_next >= size) {
+            for (int i = 0; i < size; ++i)
+                value = (value << 8) | m_next[i];
+            m_next += size;
+            m_offset += static_cast<std::uint32_t>(size);
+            return value;
+        }
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | u1();
+        return value;
+    }
+
     // Takes up to `count` bytes onto `out`, as far as the input holds them,
     // and returns how many it took.
     template <class Bytes>
@@ -279,14 +297,14 @@ u1! returns [unsigned char value = 0]
     : { value = lookaheadByte(); } BYTE! { ++m_offset; }
     ;
 
+// The first byte is matched as a token, which is what the grammar's analysis
+// sees; the rest are taken in one step.
 u2! returns [std::uint16_t value = 0]
-{ unsigned char hi = 0, lo = 0; }
-    : hi=u1 lo=u1 { value = static_cast<std::uint16_t>((hi << 8) | lo); }
+    : { value = lookaheadByte(); } BYTE! { ++m_offset; value = static_cast<std::uint16_t>((value << 8) | takeBigEndian(1)); }
     ;
 
 u4! returns [std::uint32_t value = 0]
-{ std::uint16_t hi = 0, lo = 0; }
-    : hi=u2 lo=u2 { value = (std::uint32_t(hi) << 16) | lo; }
+    : { value = lookaheadByte(); } BYTE! { ++m_offset; value = (value << 24) | takeBigEndian(3); }
     ;
 
 u8! returns [std::uint64_t value = 0]

@@ -6,8 +6,12 @@
 
 ClassFileParser::ClassFileParser(antlr::TokenStream& lexer) : ClassFileRecognizer(lexer)
 {
-    initializeASTFactory(m_ownFactory);
-    setASTFactory(&m_ownFactory);
+    // Registering a hundred node types took as long as parsing a small class.
+    // The factory only maps types to node classes, so every parser shares one.
+    static antlr::ASTFactory s_factory;
+    static const bool s_registered = (initializeASTFactory(s_factory), true);
+    (void)s_registered;
+    setASTFactory(&s_factory);
     auto* bytes = dynamic_cast<ClassFileLexer*>(&lexer);
     if (bytes && bytes->memoryInput())
         readMemoryOf(*bytes);

@@ -16,8 +16,9 @@
 
 class ClassFileParser : public ClassFileRecognizer {
 public:
-    // Ready to parse: the parser starts with its own factory, initialised
-    // with every node class; setASTFactory may replace it. Over a
+    // Ready to parse: the parser starts with the factory that all parsers
+    // share, initialised once with every node class; setASTFactory may
+    // replace it. Over a
     // ClassFileLexer on a ByteInput the parser reads the bytes from memory.
     explicit ClassFileParser(antlr::TokenStream& lexer);
 
@@ -34,7 +35,6 @@ public:
     std::size_t nodeCount() const { return m_nodeCount.nodes(); }
 
 private:
-    antlr::ASTFactory m_ownFactory;
     ParseNodeCount m_nodeCount;
 };
 

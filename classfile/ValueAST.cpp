@@ -86,15 +86,6 @@ const char* ValueAST::typeName() const
     return g_vocabulary[type];
 }
 
-unsigned char* ValueAST::byteBuffer(std::size_t n)
-{
-    if (!m_bytes || m_byteCount != n) {
-        m_bytes.reset(n ? new unsigned char[n] : nullptr);
-        m_byteCount = n;
-    }
-    return m_bytes.get();
-}
-
 // Each constructor from (type, value) mirrors the factory's path: a node with
 // its type set, then the value, which renders the text.
 ShortAST::ShortAST(int type, const value_type& value) { setType(type); setValue(value); }
@@ -114,7 +105,7 @@ std::string ShortAST::getText() const { return std::to_string(m_value); }
 std::size_t ShortAST::getByteLength() const { return 2; }
 const unsigned char* ShortAST::getBytes()
 {
-    unsigned char* out = byteBuffer(2);
+    unsigned char* out = m_bigEndian;
     putBigEndian(out, m_value, 2);
     return out;
 }
@@ -126,7 +117,7 @@ std::string IntAST::getText() const { return std::to_string(m_value); }
 std::size_t IntAST::getByteLength() const { return 4; }
 const unsigned char* IntAST::getBytes()
 {
-    unsigned char* out = byteBuffer(4);
+    unsigned char* out = m_bigEndian;
     putBigEndian(out, static_cast<std::uint32_t>(m_value), 4);
     return out;
 }
@@ -146,7 +137,7 @@ const unsigned char* FloatAST::getBytes()
     std::uint32_t bits = 0x7FC00000u; // every NaN is written as the canonical one
     if (!std::isnan(m_value))
         std::memcpy(&bits, &m_value, 4);
-    unsigned char* out = byteBuffer(4);
+    unsigned char* out = m_bigEndian;
     putBigEndian(out, bits, 4);
     return out;
 }
@@ -158,7 +149,7 @@ std::string LongAST::getText() const { return std::to_string(m_value) + "l"; }
 std::size_t LongAST::getByteLength() const { return 8; }
 const unsigned char* LongAST::getBytes()
 {
-    unsigned char* out = byteBuffer(8);
+    unsigned char* out = m_bigEndian;
     putBigEndian(out, static_cast<std::uint64_t>(m_value), 8);
     return out;
 }
@@ -178,7 +169,7 @@ const unsigned char* DoubleAST::getBytes()
     std::uint64_t bits = 0x7FF8000000000000ull;
     if (!std::isnan(m_value))
         std::memcpy(&bits, &m_value, 8);
-    unsigned char* out = byteBuffer(8);
+    unsigned char* out = m_bigEndian;
     putBigEndian(out, bits, 8);
     return out;
 }
@@ -198,8 +189,8 @@ void WStringAST::setValue(const value_type& value) { m_value = value; }
 std::size_t WStringAST::getByteLength() const { return 2 * m_value.size(); }
 const unsigned char* WStringAST::getBytes()
 {
-    releaseByteBuffer();
-    unsigned char* out = byteBuffer(getByteLength());
+    m_bigEndian.reset(m_value.empty() ? nullptr : new unsigned char[getByteLength()]);
+    unsigned char* out = m_bigEndian.get();
     for (std::size_t i = 0; i < m_value.size(); ++i)
         putBigEndian(out + 2 * i, m_value[i], 2);
     return out;
@@ -223,8 +214,5 @@ std::string ByteArrayAST::getText() const
 std::size_t ByteArrayAST::getByteLength() const { return m_value.size(); }
 const unsigned char* ByteArrayAST::getBytes()
 {
-    unsigned char* out = byteBuffer(m_value.size());
-    if (!m_value.empty())
-        std::memcpy(out, m_value.data(), m_value.size());
-    return out;
+    return m_value.empty() ? nullptr : m_value.data();
 }

@@ -3,9 +3,15 @@
 // Every node of a parsed class is one of the eight concrete classes below.
 // Each keeps its value inline, renders it as the node's text when the text
 // is asked for (getText), and gives it back in class-file form (big-endian)
-// through getBytes()/getByteLength(), which the class-file writer uses.
+// through getBytes()/getByteLength(), which the class-file writer uses. The
+// bytes lie in the node: in a few bytes of its own for the numeric classes,
+// in the value itself for the string and byte-array classes, in a buffer
+// made per call for WStringAST; a pointer stays valid until the value changes
+// or the node dies.
 #ifndef QUILLON_CLASSFILE_VALUEAST_HPP
 #define QUILLON_CLASSFILE_VALUEAST_HPP
+
+#include "NodePool.hpp"
 
 #include <antlr/CommonAST.hpp>
 
@@ -66,14 +72,12 @@ public:
     ByteRange byteRange() const { return m_range; }
     void setByteRange(ByteRange range) { m_range = range; }
 
-protected:
-    // Sizes the byte buffer to n bytes, keeping it when it already fits.
-    unsigned char* byteBuffer(std::size_t n);
-    void releaseByteBuffer() { m_bytes.reset(); m_byteCount = 0; }
+    // Nodes come from the node pool (NodePool.hpp): a class is tens of
+    // thousands of them, made and freed together.
+    static void* operator new(std::size_t size) { return allocateNode(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { releaseNode(block, size); }
 
 private:
-    std::unique_ptr<unsigned char[]> m_bytes;
-    std::size_t m_byteCount = 0;
     ByteRange m_range;
 };
 
@@ -116,6 +120,9 @@ public:
     bool isShort() const override { return true; }
     // The value as text, made when asked for: the node keeps no text.
     std::string getText() const override;
+
+private:
+    unsigned char m_bigEndian[2] = {}; // what getBytes() points at
 };
 
 class IntAST : public TypedValueAST<IntAST, std::int32_t> {
@@ -129,6 +136,9 @@ public:
     bool isInt() const override { return true; }
     // The value as text, made when asked for: the node keeps no text.
     std::string getText() const override;
+
+private:
+    unsigned char m_bigEndian[4] = {}; // what getBytes() points at
 };
 
 class FloatAST : public TypedValueAST<FloatAST, float> {
@@ -142,6 +152,9 @@ public:
     bool isFloat() const override { return true; }
     // The value as text, made when asked for: the node keeps no text.
     std::string getText() const override;
+
+private:
+    unsigned char m_bigEndian[4] = {}; // what getBytes() points at
 };
 
 class LongAST : public TypedValueAST<LongAST, std::int64_t> {
@@ -155,6 +168,9 @@ public:
     bool isLong() const override { return true; }
     // The value as text, made when asked for: the node keeps no text.
     std::string getText() const override;
+
+private:
+    unsigned char m_bigEndian[8] = {}; // what getBytes() points at
 };
 
 class DoubleAST : public TypedValueAST<DoubleAST, double> {
@@ -168,6 +184,9 @@ public:
     bool isDouble() const override { return true; }
     // The value as text, made when asked for: the node keeps no text.
     std::string getText() const override;
+
+private:
+    unsigned char m_bigEndian[8] = {}; // what getBytes() points at
 };
 
 class StringAST : public TypedValueAST<StringAST, std::string> {
@@ -194,6 +213,9 @@ public:
     bool isString() const override { return true; }
     // The 16-bit units as UTF-8; an unpaired surrogate becomes U+FFFD.
     std::string getText() const override;
+
+private:
+    std::unique_ptr<unsigned char[]> m_bigEndian; // rebuilt by every getBytes()
 };
 
 class ByteArrayAST : public TypedValueAST<ByteArrayAST, std::vector<unsigned char>> {

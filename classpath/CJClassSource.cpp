@@ -191,7 +191,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
     ParseResult result;
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
-        result = parse("", key);
+        result = parse("");
     }
     if (result.tree && isOpenedFolder(m_strFoundRoot) && result.declaredName != key) {
         // An opened folder is its classes' package root, as the file's own
@@ -238,7 +238,7 @@ std::string CJClassSource::className() const
     return m_strClassName;
 }
 
-CJClassSource::ParseResult CJClassSource::parse(const std::string& path, const std::string& name)
+CJClassSource::ParseResult CJClassSource::parse(const std::string& path)
 {
     ScopedLoaderHooks hooks;
     static const unsigned char kNone = 0;

@@ -77,10 +77,10 @@ private:
 
     // Parses the bytes last read (those the last buffer handed out delivers),
     // where they lie; `path` is the file path for a loose class file and ""
-    // for a class found by `name` (internal form). A failure is
-    // reported on std::cerr and returned, with the bytes and where the parse
-    // stopped, beside the null tree.
-    ParseResult parse(const std::string& path, const std::string& name = "");
+    // for a class found by name. A failure is reported on std::cerr and
+    // returned, with the bytes and where the parse stopped, beside the null
+    // tree.
+    ParseResult parse(const std::string& path);
 
     // Reads `bytes` into memory as the source's input and returns a stream
     // over them.
