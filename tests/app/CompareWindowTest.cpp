@@ -53,9 +53,11 @@ public:
 
 // Two builds of p/K: the right one made `one` final, dropped `gone`, added
 // `added` and names another source file.
-ByteVector buildOfK(bool second, const std::string& name = "p/K")
+ByteVector buildOfK(bool second, const std::string& name = "p/K", bool poolShifted = false)
 {
     ClassFileBuilder b;
+    if (poolShifted)
+        b.utf8("an entry no item refers to");
     b.thisClass(name).superClass("java/lang/Object");
     b.addField(0x0002, "count", "I");
     const Bytes code = Bytes().u2(1).u2(1).u4(1).u1(0xB1).u2(0).u2(0); // return
@@ -308,6 +310,23 @@ TEST_F(CompareWindow, TheWindowsOwnClassesStillLoadAfterAComparisonWithAnotherFi
     ASSERT_GT(frame().opcodeTree()->itemCountInAllLevels(), 1) << "p.L did not load";
     EXPECT_EQ(frame().opcodeTree()->topLevelItem(0)->text(0), "Byte Code of Class \"p.L\"");
     EXPECT_TRUE(m_prompts.m_errors.isEmpty()) << m_prompts.m_errors.join('\n').toStdString();
+}
+
+TEST_F(CompareWindow, APoolInAnotherOrderIsNoDifferenceByMeaningButIsItemByItem)
+{
+    open(archive("left.jar", {{"p/K.class", buildOfK(false)}}));
+    m_prompts.m_file = QString::fromStdString(archive("right.jar", {{"p/K.class", buildOfK(false, "p/K", true)}}));
+    frame().fileCompareWithAction()->trigger();
+    CCompareFrame* compare = compareFrame();
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(compare->summary()->text(), "No differences");
+    EXPECT_FALSE(compare->nextDifferenceAction()->isEnabled());
+    EXPECT_EQ(compare->view()->nextDifference(), 0);
+
+    compare->rawAction()->setChecked(true);
+    EXPECT_GT(compare->view()->differenceCounts().total(), 0u);
+    EXPECT_TRUE(compare->nextDifferenceAction()->isEnabled());
+    EXPECT_NE(compare->summary()->text(), "No differences");
 }
 
 TEST_F(CompareWindow, ProblemsWithTheOtherFileAreReportedAndOpenNoWindow)
