@@ -155,6 +155,7 @@ void CCompareView::setComparison(ComparedItem left, ComparedItem right, const QS
     m_leftShown.clear();
     m_rightShown.clear();
     m_differences.clear();
+    m_indexOfRow.clear();
     m_syncing = false;
 
     m_leftItems = std::move(left);
@@ -174,12 +175,11 @@ void CCompareView::setComparison(ComparedItem left, ComparedItem right, const QS
     }
     m_left->addTopLevelItems(leftTop);
     m_right->addTopLevelItems(rightTop);
-    const std::vector<const AlignedRow*> differences = differenceRows(m_rows);
-    for (std::size_t i = 0, d = 0; i < m_shownRows.size() && d < differences.size(); ++i) {
-        if (m_shownRows[i] == differences[d]) {
-            m_differences.push_back(static_cast<int>(i));
-            ++d;
-        }
+    // In the order shown; the top row, which stands for both classes, has no line.
+    for (const AlignedRow* row : differenceRows(m_rows)) {
+        const auto shown = m_indexOfRow.find(row);
+        if (shown != m_indexOfRow.end())
+            m_differences.push_back(shown->second);
     }
     openRowsToDifferences();
 }
@@ -191,6 +191,7 @@ void CCompareView::addRows(const AlignedRow& row, QTreeWidgetItem* leftItem, QTr
         item->setData(0, kRowIndexRole, index);
     decorate(leftItem, row, true);
     decorate(rightItem, row, false);
+    m_indexOfRow.emplace(&row, index);
     m_shownRows.push_back(&row);
     m_leftShown.push_back(leftItem);
     m_rightShown.push_back(rightItem);
@@ -264,12 +265,12 @@ const AlignedRow* CCompareView::rowOf(const QTreeWidgetItem* item) const
 
 QTreeWidgetItem* CCompareView::leftItemOf(const AlignedRow* row) const
 {
-    const auto found = std::find(m_shownRows.begin(), m_shownRows.end(), row);
-    return found == m_shownRows.end() ? nullptr : m_leftShown[static_cast<std::size_t>(found - m_shownRows.begin())];
+    const auto found = m_indexOfRow.find(row);
+    return found == m_indexOfRow.end() ? nullptr : m_leftShown[static_cast<std::size_t>(found->second)];
 }
 
 QTreeWidgetItem* CCompareView::rightItemOf(const AlignedRow* row) const
 {
-    const auto found = std::find(m_shownRows.begin(), m_shownRows.end(), row);
-    return found == m_shownRows.end() ? nullptr : m_rightShown[static_cast<std::size_t>(found - m_shownRows.begin())];
+    const auto found = m_indexOfRow.find(row);
+    return found == m_indexOfRow.end() ? nullptr : m_rightShown[static_cast<std::size_t>(found->second)];
 }

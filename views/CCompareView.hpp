@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <unordered_map>
 #include <vector>
 
 class QTreeWidget;
@@ -71,6 +72,7 @@ private:
     // Every row in the order shown, and the items showing it on each side.
     std::vector<const AlignedRow*> m_shownRows;
     std::vector<QTreeWidgetItem*> m_leftShown, m_rightShown;
+    std::unordered_map<const AlignedRow*, int> m_indexOfRow;
     std::vector<int> m_differences; // indexes of m_shownRows that are differences
     bool m_syncing = false;
 };
