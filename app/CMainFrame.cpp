@@ -98,6 +98,14 @@ void CMainFrame::createMenus()
     m_fileOpenFolder = addCommand(QStringLiteral("Open &Folder..."),
                                   QStringLiteral("Open a folder of class files, such as a build's output"));
     m_fileOpenFolder->setToolTip(QStringLiteral("Open Folder"));
+    m_fileCompareWith = addCommand(QStringLiteral("Compare &With..."),
+                                   QStringLiteral("Compare the class shown with a class of another file"));
+    m_fileCompareWithFolder = addCommand(QStringLiteral("Compare With Fol&der..."),
+                                         QStringLiteral("Compare the class shown with a class of a folder"));
+    m_compareSelected = addCommand(QStringLiteral("&Compare"),
+                                   QStringLiteral("Compare the two classes selected in the class list"));
+    for (QAction* compare : {m_fileCompareWith, m_fileCompareWithFolder, m_compareSelected})
+        compare->setEnabled(false);
     m_appExit = addCommand(QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents"));
     m_appExit->setToolTip(QStringLiteral("Exit"));
     connect(m_appExit, &QAction::triggered, this, &QWidget::close);
@@ -134,6 +142,10 @@ void CMainFrame::createMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(m_fileOpen);
     file->addAction(m_fileOpenFolder);
+    file->addSeparator();
+    file->addAction(m_fileCompareWith);
+    file->addAction(m_fileCompareWithFolder);
+    file->addAction(m_compareSelected);
     file->addSeparator();
     file->addAction(m_appExit);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -267,6 +279,11 @@ void CMainFrame::OnCreateClient()
         pane->focusFilter();
     });
     connect(m_viewFilter, &QAction::toggled, pane, &CClassListPane::setFilterVisible);
+    // Two lines selected with Ctrl (or Shift) can be compared.
+    pane->classList()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    pane->classList()->addAction(m_compareSelected);
+    connect(pane->classList(), &CJClassList::selectedCountChanged, m_compareSelected,
+            [this](int selected) { m_compareSelected->setEnabled(selected == 2); });
 
     // View > Split: puts the split bar back where it started.
     connect(m_windowSplit, &QAction::triggered, this, [this] {

@@ -68,6 +68,13 @@ public:
     QAction* viewMeaningsAction() const { return m_viewMeanings; }
     static const char* const kMeaningsSetting;
     QAction* fileOpenFolderAction() const { return m_fileOpenFolder; }
+    // File > Compare With... and Compare With Folder...: the class shown
+    // against a class of another file (enabled while a class is shown).
+    QAction* fileCompareWithAction() const { return m_fileCompareWith; }
+    QAction* fileCompareWithFolderAction() const { return m_fileCompareWithFolder; }
+    // File > Compare, also in the class list's context menu: the two classes
+    // selected in the list (enabled while exactly two are).
+    QAction* compareSelectedAction() const { return m_compareSelected; }
     QAction* findClassAction() const { return m_findClass; }
     QAction* viewFilterAction() const { return m_viewFilter; }
 
@@ -121,6 +128,9 @@ private:
     QAction* m_viewBytes = nullptr;
     QAction* m_viewMeanings = nullptr;
     QAction* m_fileOpenFolder = nullptr;
+    QAction* m_fileCompareWith = nullptr;
+    QAction* m_fileCompareWithFolder = nullptr;
+    QAction* m_compareSelected = nullptr;
     QAction* m_findClass = nullptr;
     QAction* m_viewFilter = nullptr;
 };

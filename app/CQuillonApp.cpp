@@ -1,6 +1,7 @@
 #include "CQuillonApp.hpp"
 
 #include "CAboutDlg.hpp"
+#include "CCompareFrame.hpp"
 #include "CClassListPane.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
@@ -10,15 +11,19 @@
 #include "ClassLoading.hpp"
 #include "Text.hpp"
 #include "FolderListing.hpp"
+#include "OtherFileClasses.hpp"
 #include "UserPrompts.hpp"
+#include "WidgetText.hpp"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 CQuillonApp::CQuillonApp() = default;
@@ -53,6 +58,9 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
             [this](const QString& path) { OpenFile(QFile::encodeName(path).toStdString()); });
     connect(frame->fileNewAction(), &QAction::triggered, this, &CQuillonApp::OnFileNew);
     connect(frame->appAboutAction(), &QAction::triggered, this, &CQuillonApp::OnAppAbout);
+    connect(frame->fileCompareWithAction(), &QAction::triggered, this, &CQuillonApp::OnFileCompareWith);
+    connect(frame->fileCompareWithFolderAction(), &QAction::triggered, this, &CQuillonApp::OnFileCompareWithFolder);
+    connect(frame->compareSelectedAction(), &QAction::triggered, this, &CQuillonApp::OnCompareSelected);
     frame->classList()->setShowClassTree(
         [this](antlr::RefAST root, const std::string& className) { ShowClassTree(root, className); });
     m_pDocument->OnNewDocument();
@@ -101,6 +109,7 @@ void CQuillonApp::OpenFile(const std::string& path)
     m_pMainWnd->classList()->DeleteAllItems();
     m_pMainWnd->opcodeTree()->deleteAllItems();
     m_pMainWnd->showClassBytes(nullptr);
+    setShownClass(nullptr, std::string());
 
     if (isFolderPath(m_strPath)) {
         m_folderWalk = std::make_unique<FolderWalk>(openFolderSources(m_strPath));
@@ -151,6 +160,7 @@ void CQuillonApp::showListedClasses(const std::vector<std::string>& names)
 void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className)
 {
     m_pMainWnd->opcodeTree()->ShowClass(root, className);
+    setShownClass(root, className);
     // The bytes beside the tree: those the tree was parsed from, or those of
     // the class that failed, with where its parse stopped.
     const std::string internalName = replaceChar(className, '.', '/');
@@ -163,4 +173,114 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
         m_pMainWnd->showParseFailure(failure->bytes, failure->stopOffset, failure->message);
     else
         m_pMainWnd->showClassBytes(nullptr);
+}
+
+void CQuillonApp::setShownClass(antlr::RefAST root, const std::string& className)
+{
+    m_shownRoot = root;
+    m_shownName = root ? className : std::string();
+    m_pMainWnd->fileCompareWithAction()->setEnabled(static_cast<bool>(root));
+    m_pMainWnd->fileCompareWithFolderAction()->setEnabled(static_cast<bool>(root));
+}
+
+namespace {
+
+// "p.K (lib.jar)": the class and the file it came from.
+QString comparedTitle(const std::string& className, const std::string& path)
+{
+    const QString file = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+    return file.isEmpty() ? toWidgetText(className) : QStringLiteral("%1 (%2)").arg(toWidgetText(className), file);
+}
+
+const QString kCompareTitle = QStringLiteral("Compare");
+
+} // namespace
+
+void CQuillonApp::OnFileCompareWith()
+{
+    const QString chosen = userPrompts().openFileName(m_pMainWnd.get(), openFileFilters());
+    if (!chosen.isEmpty())
+        CompareWith(QFile::encodeName(chosen).toStdString());
+}
+
+void CQuillonApp::OnFileCompareWithFolder()
+{
+    const QString chosen = userPrompts().openFolderName(m_pMainWnd.get());
+    if (!chosen.isEmpty())
+        CompareWith(QFile::encodeName(chosen).toStdString());
+}
+
+void CQuillonApp::CompareWith(const std::string& otherPath)
+{
+    if (!m_shownRoot)
+        return;
+    const QString otherFile = QFile::decodeName(QByteArray::fromStdString(otherPath));
+    antlr::RefAST other;
+    std::string otherName;
+    {
+        // The window's own class sources come back when this goes.
+        const OtherFileClasses classes(otherPath, m_strPath);
+        const std::vector<std::string>& names = classes.names();
+        if (names.empty()) {
+            userPrompts().showError(kCompareTitle,
+                                    classes.openProblem().empty()
+                                        ? QStringLiteral("%1 holds no classes.").arg(otherFile)
+                                        : QStringLiteral("%1: %2").arg(otherFile, toWidgetText(classes.openProblem())));
+            return;
+        }
+        if (isClassFilePath(otherPath)) {
+            otherName = names.front();
+        } else {
+            QStringList items;
+            for (const std::string& name : names)
+                items << toWidgetText(name);
+            const auto same = std::lower_bound(names.begin(), names.end(), m_shownName);
+            const int proposed = same != names.end() && *same == m_shownName ? static_cast<int>(same - names.begin()) : 0;
+            const QString chosen = userPrompts().chooseItem(m_pMainWnd.get(), kCompareTitle,
+                                                            QStringLiteral("Class of %1:").arg(otherFile), items, proposed);
+            if (chosen.isEmpty())
+                return;
+            const int row = static_cast<int>(items.indexOf(chosen));
+            if (row < 0) {
+                userPrompts().showError(kCompareTitle, QStringLiteral("%1 holds no class %2.").arg(otherFile, chosen));
+                return;
+            }
+            otherName = names[static_cast<std::size_t>(row)];
+        }
+        std::string problem;
+        other = classes.load(otherName, problem);
+        if (!other) {
+            userPrompts().showError(kCompareTitle, toWidgetText(otherName + ": " + problem));
+            return;
+        }
+    }
+    showComparison(m_shownRoot, comparedTitle(m_shownName, m_strPath), other, comparedTitle(otherName, otherPath));
+}
+
+void CQuillonApp::OnCompareSelected()
+{
+    std::vector<std::string> names = m_pMainWnd->classList()->selectedNames();
+    if (names.size() != 2)
+        return;
+    if (names[1] == m_pMainWnd->classList()->selectedName())
+        std::swap(names[0], names[1]);
+    antlr::RefAST trees[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string problem;
+        trees[i] = loadClassForComparison(names[i], problem);
+        if (!trees[i]) {
+            userPrompts().showError(kCompareTitle, toWidgetText(names[i] + ": " + problem));
+            return;
+        }
+    }
+    showComparison(trees[0], toWidgetText(names[0]), trees[1], toWidgetText(names[1]));
+}
+
+void CQuillonApp::showComparison(antlr::RefAST left, const QString& leftTitle, antlr::RefAST right,
+                                 const QString& rightTitle)
+{
+    // A window of its own, closed with the main window.
+    auto* compare = new CCompareFrame(left, leftTitle, right, rightTitle, m_pMainWnd.get());
+    compare->show();
+    compare->nextDifferenceAction()->trigger(); // the first difference, if any
 }

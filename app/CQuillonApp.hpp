@@ -53,6 +53,19 @@ public:
 
     void ShowClassTree(antlr::RefAST root, const std::string& className);
 
+    // File > Compare With... (a file) and Compare With Folder...: asks for
+    // the other file, then passes it to CompareWith.
+    void OnFileCompareWith();
+    void OnFileCompareWithFolder();
+    // Opens a comparison of the class shown (left) with a class of
+    // `otherPath` (right): its one class for a class file; for an archive or
+    // folder the class the user chooses, the class shown's name proposed
+    // when the other file has it. Problems are reported in a message box.
+    void CompareWith(const std::string& otherPath);
+    // File > Compare: the two classes selected in the class list, the one
+    // shown (if it is one of them) on the left.
+    void OnCompareSelected();
+
     CMainFrame* mainFrame() const { return m_pMainWnd.get(); }
     CQuillonDoc* document() const { return m_pDocument.get(); }
     RecentFileList& recentFiles() { return m_recentFiles; }
@@ -65,8 +78,12 @@ public:
 private:
     void continueFolderListing(unsigned generation);
     void showListedClasses(const std::vector<std::string>& names);
+    void showComparison(antlr::RefAST left, const QString& leftTitle, antlr::RefAST right, const QString& rightTitle);
+    void setShownClass(antlr::RefAST root, const std::string& className);
 
     std::string m_strPath;
+    antlr::RefAST m_shownRoot; // the class the tree shows, for a comparison
+    std::string m_shownName;
     std::unique_ptr<FolderWalk> m_folderWalk;
     unsigned m_openGeneration = 0; // tells a stale step of a folder listing from the current one
     RecentFileList m_recentFiles{kRecentFileCount};

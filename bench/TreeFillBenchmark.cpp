@@ -1,8 +1,13 @@
 // How long the class structure tree takes to fill with big classes of
 // guava.jar: into the Qt tree widget (offscreen) and into the in-memory
 // tree, which shows the cost of the projection alone; each also with the
-// column of meanings, whose computing is part of the fill.
+// column of meanings, whose computing is part of the fill. Beside them the
+// comparison window's two trees, filled with the widest class against
+// itself (argument 0: nothing differs) and against the biggest (argument 1:
+// nearly everything does).
+#include "CCompareView.hpp"
 #include "COpcodeTree.hpp"
+#include "ClassComparison.hpp"
 #include "ClassMeanings.hpp"
 #include "GuavaJar.hpp"
 #include "ClassTreeProjection.hpp"
@@ -126,6 +131,35 @@ BENCHMARK(BM_FillQtTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillQtTreeAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillQtTreeWithMeanings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillQtTreeWithMeaningsAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+std::size_t rowCount(const AlignedRow& row)
+{
+    std::size_t count = row.children.size();
+    for (const AlignedRow& child : row.children)
+        count += rowCount(child);
+    return count;
+}
+
+void BM_FillCompareView(benchmark::State& state)
+{
+    const ParsedClass& widest = chosenClass(1);
+    const ParsedClass& other = chosenClass(state.range(0) == 0 ? 1 : 0);
+    if (!widest.tree || !other.tree) {
+        state.SkipWithError("guava.jar is missing or has no class that parses");
+        return;
+    }
+    CCompareView view;
+    view.resize(1100, 700);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        view.setComparison(meaningItems(widest.tree, {}), meaningItems(other.tree, {}), QString(), QString());
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = static_cast<double>(rowCount(view.rows()));
+    state.counters["differences"] = static_cast<double>(view.differenceCounts().total());
+}
+BENCHMARK(BM_FillCompareView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,100 +1,40 @@
 #include "ComparedItem.hpp"
 
-#include <algorithm>
-#include <cstddef>
-#include <map>
-#include <unordered_map>
+#include "ItemPairing.hpp"
+
 #include <utility>
 
 namespace {
 
 using Side = Difference::Side;
-using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
-// Beyond this many cells the middle of two sequences is not aligned but
-// reported as removed and added: a bound on time and memory for huge
-// methods that changed throughout.
-constexpr std::size_t kMaxAlignmentCells = std::size_t(1) << 22;
-
-// The longest common subsequence of two sequences of ids, as index pairs in
-// order. Equal beginnings and ends are matched first, so two equal
-// sequences cost one pass.
-Pairs align(const std::vector<int>& left, const std::vector<int>& right)
-{
-    Pairs pairs;
-    const std::size_t n = left.size(), m = right.size();
-    std::size_t head = 0;
-    while (head < n && head < m && left[head] == right[head]) {
-        pairs.emplace_back(head, head);
-        ++head;
-    }
-    std::size_t tail = 0;
-    while (tail < n - head && tail < m - head && left[n - 1 - tail] == right[m - 1 - tail])
-        ++tail;
-    const std::size_t a = n - head - tail, b = m - head - tail;
-    if (a > 0 && b > 0 && a <= kMaxAlignmentCells / b) {
-        // length[i][j]: the common subsequence of the middles from i and j on.
-        std::vector<std::uint32_t> length((a + 1) * (b + 1), 0);
-        auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return length[i * (b + 1) + j]; };
-        for (std::size_t i = a; i-- > 0;) {
-            for (std::size_t j = b; j-- > 0;) {
-                at(i, j) = left[head + i] == right[head + j] ? at(i + 1, j + 1) + 1
-                                                              : std::max(at(i + 1, j), at(i, j + 1));
-            }
-        }
-        for (std::size_t i = 0, j = 0; i < a && j < b;) {
-            if (left[head + i] == right[head + j]) {
-                pairs.emplace_back(head + i, head + j);
-                ++i;
-                ++j;
-            } else if (at(i + 1, j) >= at(i, j + 1)) {
-                ++i;
-            } else {
-                ++j;
-            }
-        }
-    }
-    for (std::size_t k = 0; k < tail; ++k)
-        pairs.emplace_back(n - tail + k, m - tail + k);
-    return pairs;
-}
-
-// Numbers equal strings alike, so that alignment compares integers.
-class Interner {
+// Lists a line for each side of a pair whose own content differs, and one
+// for each item that one side has alone, each with its path on its side.
+class DifferenceList : public ItemPairingVisitor {
 public:
-    int id(const std::string& text) { return m_ids.emplace(text, static_cast<int>(m_ids.size())).first->second; }
+    std::vector<Difference> take() { return std::move(m_out); }
 
-private:
-    std::unordered_map<std::string, int> m_ids;
-};
-
-const ComparedItem* instructionsOf(const ComparedItem& code)
-{
-    for (const ComparedItem& child : code.children) {
-        if (child.order == ComparedItem::Order::Instructions)
-            return &child;
-    }
-    return nullptr;
-}
-
-class Comparator {
-public:
-    std::vector<Difference> run(const ComparedItem& left, const ComparedItem& right)
+    void enterPair(const ComparedItem& left, const ComparedItem& right, bool sameContent) override
     {
-        comparePair(left, right);
-        return std::move(m_out);
+        m_path.emplace_back(&left.label, &right.label);
+        if (!sameContent) {
+            emit(Side::Left, left.value);
+            emit(Side::Right, right.value);
+        }
+    }
+
+    void leavePair(const ComparedItem&, const ComparedItem&) override { m_path.pop_back(); }
+
+    void identical(const ComparedItem&, const ComparedItem&) override {}
+
+    void only(Side side, const ComparedItem& item) override
+    {
+        m_path.emplace_back(&item.label, &item.label);
+        emit(side, item.value);
+        m_path.pop_back();
     }
 
 private:
-    // The pairing of the instructions of the method whose code is being
-    // compared: left instruction number to right instruction number, or -1.
-    struct CodeScope {
-        const ComparedItem* leftInstructions = nullptr;
-        Pairs pairs;
-        std::vector<std::int64_t> leftToRight;
-        std::size_t leftCount = 0, rightCount = 0;
-    };
-
     // The path on one side: each pair of items is named by that side's label.
     std::string path(Side side) const
     {
@@ -112,204 +52,8 @@ private:
 
     void emit(Side side, const std::string& value) { m_out.push_back({side, path(side), value}); }
 
-    void emitOnly(Side side, const ComparedItem& item)
-    {
-        m_path.emplace_back(&item.label, &item.label);
-        emit(side, item.value);
-        m_path.pop_back();
-    }
-
-    // The code references of an item in the numbering of the right side.
-    std::string refsText(const ComparedItem& item, Side side) const
-    {
-        std::string text;
-        for (const std::int64_t ref : item.codeRefs) {
-            text += ' ';
-            if (ref < 0) {
-                text += "@offset" + std::to_string(-(ref + 1));
-                continue;
-            }
-            const auto number = static_cast<std::size_t>(ref);
-            if (!m_scope) {
-                text += std::to_string(number);
-            } else if (side == Side::Right) {
-                text += number >= m_scope->rightCount ? "end" : std::to_string(number);
-            } else if (number >= m_scope->leftCount) {
-                text += "end";
-            } else if (m_scope->leftToRight[number] >= 0) {
-                text += std::to_string(m_scope->leftToRight[number]);
-            } else {
-                text += "left" + std::to_string(number); // an instruction the right side lacks
-            }
-        }
-        return text;
-    }
-
-    bool sameOwnContent(const ComparedItem& left, const ComparedItem& right) const
-    {
-        if (left.labelCompared && left.label != right.label)
-            return false;
-        if (!left.codeRefs.empty() || !right.codeRefs.empty())
-            return refsText(left, Side::Left) == refsText(right, Side::Right);
-        return left.value == right.value;
-    }
-
-    // Everything that must agree for two items in a sequence to be one.
-    std::string identity(const ComparedItem& item, Side side) const
-    {
-        std::string text = item.key;
-        text += '\x1f';
-        if (item.labelCompared) {
-            text += item.label;
-            text += '\x1f';
-        }
-        text += item.codeRefs.empty() ? item.value : refsText(item, side);
-        if (!item.children.empty()) {
-            text += '{';
-            for (const ComparedItem& child : item.children) {
-                text += identity(child, side);
-                text += '\x1e';
-            }
-            text += '}';
-        }
-        return text;
-    }
-
-    void comparePair(const ComparedItem& left, const ComparedItem& right)
-    {
-        m_path.emplace_back(&left.label, &right.label);
-        CodeScope* outer = m_scope;
-        CodeScope scope;
-        if (left.codeScope && right.codeScope)
-            enterCode(left, right, scope);
-        if (!sameOwnContent(left, right)) {
-            emit(Side::Left, left.value);
-            emit(Side::Right, right.value);
-        }
-        switch (left.order) {
-        case ComparedItem::Order::Keyed: compareKeyed(left.children, right.children); break;
-        case ComparedItem::Order::Sequence: compareSequence(left.children, right.children); break;
-        case ComparedItem::Order::Instructions: compareInstructions(left, right); break;
-        }
-        m_scope = outer;
-        m_path.pop_back();
-    }
-
-    void enterCode(const ComparedItem& left, const ComparedItem& right, CodeScope& scope)
-    {
-        const ComparedItem* leftCode = instructionsOf(left);
-        const ComparedItem* rightCode = instructionsOf(right);
-        if (!leftCode || !rightCode)
-            return;
-        Interner keys;
-        std::vector<int> leftKeys, rightKeys;
-        for (const ComparedItem& instruction : leftCode->children)
-            leftKeys.push_back(keys.id(instruction.key + '\x1f' + instruction.pairingHint));
-        for (const ComparedItem& instruction : rightCode->children)
-            rightKeys.push_back(keys.id(instruction.key + '\x1f' + instruction.pairingHint));
-        scope.leftInstructions = leftCode;
-        scope.pairs = align(leftKeys, rightKeys);
-        scope.leftCount = leftKeys.size();
-        scope.rightCount = rightKeys.size();
-        scope.leftToRight.assign(scope.leftCount, -1);
-        for (const auto& [l, r] : scope.pairs)
-            scope.leftToRight[l] = static_cast<std::int64_t>(r);
-        m_scope = &scope;
-    }
-
-    void compareKeyed(const std::vector<ComparedItem>& left, const std::vector<ComparedItem>& right)
-    {
-        std::map<std::string, std::vector<std::size_t>> rightByKey;
-        for (std::size_t i = 0; i < right.size(); ++i)
-            rightByKey[right[i].key].push_back(i);
-        std::map<std::string, std::size_t> seen;
-        std::vector<bool> paired(right.size(), false);
-        for (const ComparedItem& item : left) {
-            const std::size_t occurrence = seen[item.key]++;
-            const auto found = rightByKey.find(item.key);
-            if (found != rightByKey.end() && occurrence < found->second.size()) {
-                const std::size_t r = found->second[occurrence];
-                paired[r] = true;
-                comparePair(item, right[r]);
-            } else {
-                emitOnly(Side::Left, item);
-            }
-        }
-        for (std::size_t r = 0; r < right.size(); ++r) {
-            if (!paired[r])
-                emitOnly(Side::Right, right[r]);
-        }
-    }
-
-    // Walks two aligned sequences; `gap` receives each stretch between
-    // aligned pairs (and after the last), `pair` each aligned pair.
-    template <class Gap, class Pair>
-    static void walk(const Pairs& pairs, std::size_t n, std::size_t m, Gap gap, Pair pair)
-    {
-        std::size_t i = 0, j = 0;
-        for (const auto& [l, r] : pairs) {
-            gap(i, l, j, r);
-            pair(l, r);
-            i = l + 1;
-            j = r + 1;
-        }
-        gap(i, n, j, m);
-    }
-
-    void compareSequence(const std::vector<ComparedItem>& left, const std::vector<ComparedItem>& right)
-    {
-        Interner identities;
-        std::vector<int> leftIds, rightIds;
-        for (const ComparedItem& item : left)
-            leftIds.push_back(identities.id(identity(item, Side::Left)));
-        for (const ComparedItem& item : right)
-            rightIds.push_back(identities.id(identity(item, Side::Right)));
-        walk(
-            align(leftIds, rightIds), left.size(), right.size(),
-            [&](std::size_t i, std::size_t iEnd, std::size_t j, std::size_t jEnd) {
-                // A changed stretch: items of the same key, side by side, are one item changed.
-                for (; i < iEnd && j < jEnd && left[i].key == right[j].key; ++i, ++j)
-                    comparePair(left[i], right[j]);
-                for (; i < iEnd; ++i)
-                    emitOnly(Side::Left, left[i]);
-                for (; j < jEnd; ++j)
-                    emitOnly(Side::Right, right[j]);
-            },
-            [](std::size_t, std::size_t) {});
-    }
-
-    void compareInstructions(const ComparedItem& left, const ComparedItem& right)
-    {
-        const std::vector<ComparedItem>& l = left.children;
-        const std::vector<ComparedItem>& r = right.children;
-        if (!m_scope || m_scope->leftInstructions != &left) {
-            // Instructions outside a code scope: align on their whole content.
-            compareSequence(l, r);
-            return;
-        }
-        walk(
-            m_scope->pairs, l.size(), r.size(),
-            [&](std::size_t i, std::size_t iEnd, std::size_t j, std::size_t jEnd) {
-                // Left unpaired only by their hints (one is jumped to, the
-                // other not): the branches say what changed.
-                for (; i < iEnd && j < jEnd && l[i].key == r[j].key && sameOwnContent(l[i], r[j]); ++i, ++j) {
-                }
-                for (; i < iEnd; ++i)
-                    emitOnly(Side::Left, l[i]);
-                for (; j < jEnd; ++j)
-                    emitOnly(Side::Right, r[j]);
-            },
-            [&](std::size_t i, std::size_t j) {
-                if (!sameOwnContent(l[i], r[j])) {
-                    emitOnly(Side::Left, l[i]);
-                    emitOnly(Side::Right, r[j]);
-                }
-            });
-    }
-
     std::vector<Difference> m_out;
     std::vector<std::pair<const std::string*, const std::string*>> m_path; // left and right labels
-    CodeScope* m_scope = nullptr;
 };
 
 } // namespace
@@ -325,5 +69,7 @@ std::string Difference::text() const
 
 std::vector<Difference> compareItems(const ComparedItem& left, const ComparedItem& right)
 {
-    return Comparator().run(left, right);
+    DifferenceList differences;
+    walkItemPairing(left, right, differences);
+    return differences.take();
 }

@@ -89,7 +89,7 @@ CJClassList::CJClassList(QWidget* parent) : QListView(parent), m_model(new Class
 {
     setObjectName(QStringLiteral("CJClassList"));
     setModel(m_model);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Long class names scroll sideways instead of being cut short.
@@ -168,6 +168,17 @@ void CJClassList::setCurrentRow(int row)
     selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
 }
 
+std::vector<std::string> CJClassList::selectedNames() const
+{
+    QModelIndexList selected = selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<std::string> names;
+    for (const QModelIndex& index : selected)
+        names.push_back(itemName(index.row()));
+    return names;
+}
+
 std::string CJClassList::selectedName() const
 {
     return m_chosen >= 0 ? m_model->name(static_cast<std::size_t>(m_chosen)) : std::string();
@@ -197,6 +208,7 @@ void CJClassList::refilter()
     }
     m_quiet = false;
     emit shownLinesChanged(count(), static_cast<int>(totalCount()));
+    emit selectedCountChanged(static_cast<int>(selectionModel()->selectedRows().size()));
 }
 
 // The lines are as wide as the widest shown; measuring the few longest names
@@ -228,10 +240,12 @@ void CJClassList::fitWidthToLongestLine()
 
 void CJClassList::OnItemchanged()
 {
-    if (m_quiet)
-        return;
     const QModelIndexList selected = selectionModel()->selectedRows();
-    if (selected.isEmpty())
+    if (!m_quiet)
+        emit selectedCountChanged(static_cast<int>(selected.size()));
+    // A second line selected beside the first is chosen for a comparison,
+    // not shown: the tree keeps its class.
+    if (m_quiet || selected.size() != 1)
         return;
     const int row = selected.first().row();
     m_chosen = static_cast<std::ptrdiff_t>(m_model->positionAt(row));

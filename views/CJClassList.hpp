@@ -1,6 +1,7 @@
 // The class list: the left-hand pane, one class name (dotted form) a line,
 // in ascending byte order of the names. Selecting a line loads that class
-// and hands its syntax tree to the class structure tree.
+// and hands its syntax tree to the class structure tree. Ctrl+click and
+// Shift+click select more lines (for a comparison) without loading them.
 //
 // The lines can be narrowed by a filter (ClassNameFilter.hpp); with the
 // empty filter every line shows. The list is a view over a model of its own
@@ -56,6 +57,9 @@ public:
     // none was.
     std::string selectedName() const;
 
+    // The names of the selected lines, in the list's order.
+    std::vector<std::string> selectedNames() const;
+
     // Shows only the lines that match `pattern`. The chosen class stays
     // selected while its line shows, and is selected again when it comes
     // back; the class structure tree keeps showing it throughout.
@@ -65,6 +69,8 @@ public:
 signals:
     // After every change of the lines shown.
     void shownLinesChanged(int shown, int total);
+    // After every change of the lines selected.
+    void selectedCountChanged(int selected);
 
 private:
     void OnItemchanged();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -16,6 +17,15 @@ public:
     QString openFolderName(QWidget* parent) override
     {
         return QFileDialog::getExistingDirectory(parent, QStringLiteral("Open Folder"));
+    }
+
+    QString chooseItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                       int current) override
+    {
+        // Editable, so that a long list can be narrowed by typing a name.
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(parent, title, label, items, current, true, &ok);
+        return ok ? chosen : QString();
     }
 
     int runModal(QDialog& dialog) override { return dialog.exec(); }

@@ -26,6 +26,15 @@ public:
         (void)parent;
         return QString();
     }
+    // Asks the user to choose one of `items` (`current` proposed) and
+    // returns it, or an empty string when the user cancels. Prompts that
+    // cannot ask answer as Cancel does.
+    virtual QString chooseItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                               int current)
+    {
+        (void)parent, (void)title, (void)label, (void)items, (void)current;
+        return QString();
+    }
     // Shows `dialog` modally and returns its result.
     virtual int runModal(QDialog& dialog) = 0;
     // A message box with no owner window, the error icon and an OK button.

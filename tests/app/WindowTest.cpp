@@ -206,7 +206,8 @@ TEST_F(Window, MenusToolbarAndPrompts)
             entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
-    EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
+    EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "Compare &With...", "Compare With Fol&der...",
+                                    "&Compare", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
                                     "-", "&Bytes", "&Meanings", "Class &Filter", "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");

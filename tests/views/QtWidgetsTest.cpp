@@ -247,10 +247,11 @@ TEST(ClassList, KeepsTheBytesOfANameThatIsNotValidText)
     EXPECT_EQ(list.itemText(0), QStringLiteral("bad") + QChar(0xFFFD) + QStringLiteral(".Name"));
 }
 
-TEST(ClassList, SingleSelectionOfWholeLines)
+// A plain click selects one line; Ctrl and Shift select more, for a comparison.
+TEST(ClassList, ExtendedSelectionOfWholeLines)
 {
     CJClassList list;
-    EXPECT_EQ(list.selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list.selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list.editTriggers(), QAbstractItemView::NoEditTriggers);
 }
