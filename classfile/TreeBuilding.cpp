@@ -37,7 +37,7 @@ void extendRange(const RefAST& node, std::uint32_t end)
     value->setByteRange({value->byteRange().start, end});
 }
 
-void ChildList::append(RefAST node)
+void ChildList::append(const RefAST& node)
 {
     if (!node)
         return;
@@ -48,8 +48,8 @@ void ChildList::append(RefAST node)
     } else {
         m_last->setNextSibling(node);
     }
-    m_last = node;
-    while (RefAST next = m_last->getNextSibling())
+    m_last = node.get();
+    for (antlr::AST* next = m_last->getNextSibling().get(); next; next = next->getNextSibling().get())
         m_last = next;
 }
 

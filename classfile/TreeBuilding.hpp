@@ -38,14 +38,16 @@ public:
     explicit ChildList(RefAST parent) : m_parent(parent) {}
 
     // Appends `node` together with any siblings it already has.
-    void append(RefAST node);
+    void append(const RefAST& node);
     RefAST parent() const { return m_parent; }
     RefAST first() const { return m_first; }
 
 private:
     RefAST m_parent;
     RefAST m_first;
-    RefAST m_last;
+    // Held by the list itself (by m_first, the parent or a sibling before
+    // it), so a plain pointer saves the reference counting per append.
+    antlr::AST* m_last = nullptr;
 };
 
 // `root` with the given children, in order; null children are skipped.
