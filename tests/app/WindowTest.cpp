@@ -3,6 +3,8 @@
 // the command line, and what a broken class does.
 #include "AppResources.hpp"
 #include "CAboutDlg.hpp"
+#include "CCodePane.hpp"
+#include "CCodeTabs.hpp"
 #include "CHexPane.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
@@ -207,7 +209,8 @@ TEST_F(Window, MenusToolbarAndPrompts)
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
     EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
-                                    "-", "&Bytes", "&Meanings", "Class &Filter", "&About Quillon..."}));
+                                    "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter",
+                                    "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
 
@@ -589,11 +592,13 @@ TEST_F(Window, CtrlCInTheHexPaneCopiesTheHighlightedBytes)
     frame().hexPane()->setFocus();
     QTest::keyClick(frame().hexPane(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "00 31\n");
-    // F6 goes round the three panes.
+    // F6 goes round the four panes: after the bytes, the code tab shown.
     QTest::keyClick(frame().hexPane(), Qt::Key_F6);
+    EXPECT_TRUE(frame().codeTabs()->codePane()->hasFocus());
+    QTest::keyClick(frame().codeTabs()->codePane(), Qt::Key_F6);
     EXPECT_TRUE(list().hasFocus());
     QTest::keyClick(&list(), Qt::Key_F6, Qt::ShiftModifier);
-    EXPECT_TRUE(frame().hexPane()->hasFocus());
+    EXPECT_TRUE(frame().codeTabs()->codePane()->hasFocus());
 }
 
 TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
