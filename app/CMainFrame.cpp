@@ -369,6 +369,7 @@ void CMainFrame::showClassBytes(ClassBytes bytes)
 {
     setIdleMessage(kIdlePrompt);
     m_wndHexPane->setBytes(std::move(bytes));
+    m_wndCodeTabs->showItem(*opcodeTree(), opcodeTree()->currentItem());
     highlightItemBytes(opcodeTree()->currentItem());
     updateByteStatus();
 }
@@ -376,6 +377,8 @@ void CMainFrame::showClassBytes(ClassBytes bytes)
 void CMainFrame::showParseFailure(ClassBytes bytes, std::size_t stopOffset, const std::string& message)
 {
     m_wndHexPane->setBytes(std::move(bytes));
+    // The tabs must not map the new bytes through the last class's code.
+    m_wndCodeTabs->showItem(*opcodeTree(), opcodeTree()->currentItem());
     m_wndHexPane->setMark(stopOffset);
     m_wndHexPane->setCursorOffset(stopOffset);
     setIdleMessage(QString::fromStdString(message));

@@ -137,9 +137,15 @@ TEST_F(CodeTabs, AnItemOfAMethodShowsItsCodeAndOthersSaySoPlainly)
     EXPECT_FALSE(code().listing());
     select(item(tree(), QStringLiteral("METHOD_INFO:"), 1)->child(1));
     EXPECT_EQ(code().toPlainText(), "The method later()V is abstract: it has no code.");
-    // Without a selected item the tabs say how to get one.
+    // Without a selected item the tabs say how to get one, also after the
+    // class was opened again: nothing of the last listing stays.
     tree().setCurrentItem(nullptr);
     EXPECT_EQ(code().toPlainText().toStdString(), CCodeTabs::kNoItemText);
+    select(item(tree(), QStringLiteral("CODE_BYTES:")));
+    ASSERT_TRUE(code().listing());
+    frame().fileOpenAction()->trigger();
+    EXPECT_FALSE(code().listing());
+    EXPECT_EQ(details().toPlainText().toStdString(), CCodeTabs::kNoItemText);
 }
 
 TEST_F(CodeTabs, ChoosingAnInstructionHighlightsExactlyItsBytes)
@@ -148,6 +154,10 @@ TEST_F(CodeTabs, ChoosingAnInstructionHighlightsExactlyItsBytes)
     select(item(tree(), QStringLiteral("CODE_BYTES:")));
     EXPECT_EQ(hex().highlight(), bytes); // the tree's item, as before
     EXPECT_EQ(code().chosenInstruction(), std::nullopt);
+
+    // The margin's tool tip names the range, the handler and what it catches.
+    EXPECT_EQ(code().marginToolTipAt(QPoint(2, code().cursorRect(QTextCursor(code().document()->firstBlock())).center().y())),
+              "In 0 to 24: catch c/Failure at 30");
 
     code().chooseInstruction(2);
     EXPECT_EQ(hex().highlight(), (ByteRange{bytes.start + 24, bytes.start + 30}));
