@@ -12,6 +12,7 @@
 #include "ClassPath.hpp"
 #include "CodeClass.hpp"
 #include "TestFiles.hpp"
+#include "TreeItems.hpp"
 #include "UserPrompts.hpp"
 
 #include <QApplication>
@@ -38,35 +39,13 @@ public:
     void showError(const QString&, const QString&) override {}
 };
 
-std::vector<QTreeWidgetItem*> itemsInOrder(const QTreeWidget& tree)
-{
-    std::vector<QTreeWidgetItem*> items;
-    std::vector<QTreeWidgetItem*> pending;
-    for (int i = tree.topLevelItemCount() - 1; i >= 0; --i)
-        pending.push_back(tree.topLevelItem(i));
-    while (!pending.empty()) {
-        QTreeWidgetItem* item = pending.back();
-        pending.pop_back();
-        items.push_back(item);
-        for (int i = item->childCount() - 1; i >= 0; --i)
-            pending.push_back(item->child(i));
-    }
-    return items;
-}
-
 // The `n`-th item (from 0) whose label starts with `prefix`.
 QTreeWidgetItem* item(const QTreeWidget& tree, const QString& prefix, int n = 0)
 {
-    for (QTreeWidgetItem* candidate : itemsInOrder(tree))
+    for (QTreeWidgetItem* candidate : allItems(tree))
         if (candidate->text(0).startsWith(prefix) && n-- == 0)
             return candidate;
     return nullptr;
-}
-
-ByteRange rangeOf(const QTreeWidgetItem* item)
-{
-    const QPoint range = item->data(0, COpcodeTree::kByteRangeRole).toPoint();
-    return {static_cast<std::uint32_t>(range.x()), static_cast<std::uint32_t>(range.y())};
 }
 
 class CodeTabs : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "ParseBytes.hpp"
 #include "RunProgram.hpp"
 #include "TestFiles.hpp"
+#include "TreeItems.hpp"
 #include "UserPrompts.hpp"
 
 #include <QApplication>
@@ -476,23 +477,6 @@ TEST_F(Window, AcceleratorsWithoutACommandDoNothing)
 
 // ---- The bytes of the class under the tree ---------------------------------------
 
-// Every item of the tree in pre-order.
-std::vector<QTreeWidgetItem*> allItems(const QTreeWidget& tree)
-{
-    std::vector<QTreeWidgetItem*> items;
-    std::vector<QTreeWidgetItem*> pending;
-    for (int i = tree.topLevelItemCount() - 1; i >= 0; --i)
-        pending.push_back(tree.topLevelItem(i));
-    while (!pending.empty()) {
-        QTreeWidgetItem* item = pending.back();
-        pending.pop_back();
-        items.push_back(item);
-        for (int i = item->childCount() - 1; i >= 0; --i)
-            pending.push_back(item->child(i));
-    }
-    return items;
-}
-
 QTreeWidgetItem* itemLabelled(const QTreeWidget& tree, const QString& label)
 {
     for (QTreeWidgetItem* item : allItems(tree)) {
@@ -500,12 +484,6 @@ QTreeWidgetItem* itemLabelled(const QTreeWidget& tree, const QString& label)
             return item;
     }
     return nullptr;
-}
-
-ByteRange rangeOf(const QTreeWidgetItem* item)
-{
-    const QPoint range = item->data(0, COpcodeTree::kByteRangeRole).toPoint();
-    return {static_cast<std::uint32_t>(range.x()), static_cast<std::uint32_t>(range.y())};
 }
 
 ByteVector bytesShown(CHexPane& pane)
