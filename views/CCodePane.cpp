@@ -69,7 +69,7 @@ void CCodePane::showLines(const QString& text, QTextOption::WrapMode wrap)
     setPlainText(text);
     m_filling = false;
     setViewportMargins(marginWidth(), 0, 0, 0);
-    resizeEvent(nullptr);
+    placeMargin();
     markLines();
 }
 
@@ -190,8 +190,12 @@ int CCodePane::laneX(int lane) const
 
 void CCodePane::resizeEvent(QResizeEvent* event)
 {
-    if (event)
-        QPlainTextEdit::resizeEvent(event);
+    QPlainTextEdit::resizeEvent(event);
+    placeMargin();
+}
+
+void CCodePane::placeMargin()
+{
     const QRect area = contentsRect();
     m_margin->setGeometry(QRect(area.left(), area.top(), marginWidth(), area.height()));
     m_margin->setVisible(m_listing != nullptr);

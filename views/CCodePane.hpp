@@ -62,6 +62,7 @@ private:
     void paintMargin(QPaintEvent* event);
     void onCursorMoved();
     void updateMargin(const QRect& rect, int dy);
+    void placeMargin();
     void showLines(const QString& text, QTextOption::WrapMode wrap);
     void markLines();
     int laneX(int lane) const;
