@@ -90,8 +90,12 @@ void CCodePane::showCode(const RefAST& codeAttribute, const ConstantPoolView& po
 
 void CCodePane::showMessage(const std::string& sentence)
 {
+    // Moving through the items of the pool shows one sentence many times.
+    if (!m_listing && m_message == sentence && !document()->isEmpty())
+        return;
     m_listing.reset();
     m_chosen.reset();
+    m_message = sentence;
     showLines(toWidgetText(sentence), QTextOption::WordWrap);
 }
 

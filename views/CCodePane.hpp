@@ -70,6 +70,7 @@ private:
 
     std::unique_ptr<CodeListing> m_listing;
     std::optional<std::size_t> m_chosen;
+    std::string m_message; // the sentence shown while there is no listing
     QWidget* m_margin = nullptr;
     bool m_filling = false; // cursor moves while the text is replaced choose nothing
 };

@@ -28,6 +28,10 @@ void CDetailsPane::showMessage(const std::string& sentence)
 void CDetailsPane::showText(const std::string& text, bool decoded)
 {
     m_attribute = nullAST;
+    // Moving through items without details shows one sentence many times.
+    if (!decoded && !m_decoded && text == m_text)
+        return;
+    m_text = text;
     m_decoded = decoded;
     // Decoded lines keep javap's columns; a sentence wraps.
     setLineWrapMode(decoded ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);

@@ -8,6 +8,8 @@
 
 #include <QPlainTextEdit>
 
+#include <string>
+
 class CDetailsPane : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ private:
     void showText(const std::string& text, bool decoded);
 
     RefAST m_attribute;
+    std::string m_text; // the text shown
     bool m_decoded = false;
 };
 
