@@ -1,22 +1,38 @@
 #include "ArchiveIndex.hpp"
 
+#include "BlockCachedFile.hpp"
+
 #include <algorithm>
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
 struct FileStamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type lastChange;
-    bool operator==(const FileStamp& other) const { return size == other.size && lastChange == other.lastChange; }
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const FileStamp& other) const
+    {
+        return size == other.size && seconds == other.seconds && nanoseconds == other.nanoseconds;
+    }
 };
+
+struct CloseArchive {
+    void operator()(void* file) const { unzClose(file); }
+};
+using ArchiveHandle = std::unique_ptr<void, CloseArchive>;
 
 struct ArchiveIndex {
     FileStamp stamp;
+    std::uint64_t checkedInRound = 0; // the round whose stat found the file unchanged; 0 for none
     std::unordered_map<std::string, IndexedEntry> entries;
+    ArchiveHandle archive;            // open, or null
+    std::uint64_t lastUse = 0;
 };
 
 std::map<std::string, ArchiveIndex>& indexes()
@@ -25,17 +41,57 @@ std::map<std::string, ArchiveIndex>& indexes()
     return s_indexes;
 }
 
+int g_roundDepth = 0;
+std::uint64_t g_round = 0;
+std::uint64_t g_uses = 0;
+
+// Size and time of last change with one stat.
 std::optional<FileStamp> stampOf(const std::string& path)
 {
-    std::error_code error;
-    FileStamp stamp;
-    stamp.size = std::filesystem::file_size(path, error);
-    if (error)
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
         return std::nullopt;
-    stamp.lastChange = std::filesystem::last_write_time(path, error);
-    if (error)
-        return std::nullopt;
-    return stamp;
+    return FileStamp{static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+// Whether the file still is what the index was built from; stats it unless
+// that was seen earlier in the current round.
+bool isCurrent(const std::string& path, ArchiveIndex& index)
+{
+    if (g_roundDepth > 0 && index.checkedInRound == g_round)
+        return true;
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (!stamp || !(*stamp == index.stamp))
+        return false;
+    index.checkedInRound = g_roundDepth > 0 ? g_round : 0;
+    return true;
+}
+
+ArchiveHandle openArchive(const std::string& path)
+{
+    zlib_filefunc64_def functions = blockCachedFileFunctions();
+    return ArchiveHandle(unzOpen2_64(path.c_str(), &functions));
+}
+
+// Closes the least recently used archives until fewer than the most allowed
+// are open, so that one more may be.
+void makeRoomForAnOpenArchive()
+{
+    for (;;) {
+        std::size_t open = 0;
+        ArchiveIndex* leastRecent = nullptr;
+        for (auto& [path, index] : indexes()) {
+            if (!index.archive)
+                continue;
+            ++open;
+            if (!leastRecent || index.lastUse < leastRecent->lastUse)
+                leastRecent = &index;
+        }
+        if (open < kMaxOpenArchives || !leastRecent)
+            return;
+        leastRecent->archive.reset();
+    }
 }
 
 // The spelling under which two entry names are the same entry: ASCII case
@@ -77,22 +133,28 @@ void buildIndex(unzFile file, ArchiveIndex& index)
 
 // The index of the archive, built now when there is none or the file has
 // changed since; null when the archive cannot be read.
-const ArchiveIndex* currentIndex(const std::string& archivePath)
+ArchiveIndex* currentIndex(const std::string& archivePath)
 {
+    const auto found = indexes().find(archivePath);
+    if (found != indexes().end()) {
+        if (isCurrent(archivePath, found->second))
+            return &found->second;
+        indexes().erase(found);
+    }
+
     const std::optional<FileStamp> stamp = stampOf(archivePath);
     if (!stamp)
         return nullptr;
-    const auto found = indexes().find(archivePath);
-    if (found != indexes().end() && found->second.stamp == *stamp)
-        return &found->second;
-
-    const unzFile file = unzOpen(archivePath.c_str());
-    if (!file)
+    makeRoomForAnOpenArchive();
+    ArchiveHandle archive = openArchive(archivePath);
+    if (!archive)
         return nullptr;
     ArchiveIndex index;
     index.stamp = *stamp;
-    buildIndex(file, index);
-    unzClose(file);
+    index.checkedInRound = g_roundDepth > 0 ? g_round : 0;
+    buildIndex(archive.get(), index);
+    index.archive = std::move(archive);
+    index.lastUse = ++g_uses;
     return &indexes().insert_or_assign(archivePath, std::move(index)).first->second;
 }
 
@@ -100,7 +162,7 @@ const ArchiveIndex* currentIndex(const std::string& archivePath)
 
 std::optional<IndexedEntry> findIndexedEntry(const std::string& archivePath, const std::string& entryName)
 {
-    const ArchiveIndex* index = currentIndex(archivePath);
+    ArchiveIndex* index = currentIndex(archivePath);
     if (!index)
         return std::nullopt;
     const auto entry = index->entries.find(entryKey(entryName));
@@ -109,12 +171,33 @@ std::optional<IndexedEntry> findIndexedEntry(const std::string& archivePath, con
     return entry->second;
 }
 
+unzFile indexedArchive(const std::string& archivePath)
+{
+    const auto found = indexes().find(archivePath);
+    if (found == indexes().end())
+        return nullptr;
+    ArchiveIndex& index = found->second;
+    if (!index.archive) {
+        makeRoomForAnOpenArchive();
+        index.archive = openArchive(archivePath);
+    }
+    index.lastUse = ++g_uses;
+    return index.archive.get();
+}
+
+ArchiveReadRound::ArchiveReadRound()
+{
+    if (g_roundDepth++ == 0)
+        ++g_round;
+}
+
+ArchiveReadRound::~ArchiveReadRound() { --g_roundDepth; }
+
 bool dropStaleArchiveIndexes()
 {
     bool dropped = false;
     for (auto index = indexes().begin(); index != indexes().end();) {
-        const std::optional<FileStamp> stamp = stampOf(index->first);
-        if (stamp && *stamp == index->second.stamp) {
+        if (isCurrent(index->first, index->second)) {
             ++index;
         } else {
             index = indexes().erase(index);

@@ -18,6 +18,7 @@
 
 #include <minizip/unzip.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,26 @@ struct IndexedEntry {
 // the archive's index; the archive is opened only to build the index.
 // Nothing when the archive holds no such entry or cannot be read.
 std::optional<IndexedEntry> findIndexedEntry(const std::string& archivePath, const std::string& entryName);
+
+constexpr std::size_t kMaxOpenArchives = 16;
+
+// The archive held open with its index, positioned nowhere in particular;
+// null when it has no index (findIndexedEntry builds it) or cannot be
+// opened. It stays valid until the next call into this header.
+unzFile indexedArchive(const std::string& archivePath);
+
+// While a round is under way (rounds nest; the outermost counts), each
+// archive's file is looked at (one stat) at most once to see whether it
+// changed: a class and the classes it names are read as one snapshot, and
+// a check of a jar of thousands of classes does not stat the jar for every
+// super class. Outside a round every lookup looks at the file.
+class ArchiveReadRound {
+public:
+    ArchiveReadRound();
+    ~ArchiveReadRound();
+    ArchiveReadRound(const ArchiveReadRound&) = delete;
+    ArchiveReadRound& operator=(const ArchiveReadRound&) = delete;
+};
 
 // Drops the index of every archive that changed since its index was built;
 // true when there was one. Whatever was concluded from those indexes (that a

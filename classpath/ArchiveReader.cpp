@@ -1,6 +1,7 @@
 #include "ArchiveReader.hpp"
 
 #include "ArchiveIndex.hpp"
+#include "BlockCachedFile.hpp"
 #include "ClassPath.hpp"
 
 #include "Text.hpp"
@@ -27,7 +28,11 @@ constexpr std::size_t kMaxReservedSlots = 65536;
 // Closes the archive on every way out.
 class OpenArchive {
 public:
-    explicit OpenArchive(const std::string& path) : m_file(unzOpen(path.c_str())) {}
+    explicit OpenArchive(const std::string& path)
+    {
+        zlib_filefunc64_def functions = blockCachedFileFunctions();
+        m_file = unzOpen2_64(path.c_str(), &functions);
+    }
     ~OpenArchive()
     {
         if (m_file)
@@ -39,7 +44,7 @@ public:
     unzFile get() const { return m_file; }
 
 private:
-    unzFile m_file;
+    unzFile m_file = nullptr;
 };
 
 using NameSlot = std::array<char, kArchiveNameSlotSize>;
@@ -138,26 +143,26 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     const std::optional<IndexedEntry> indexed = findIndexedEntry(archivePath, entryName);
     if (!indexed || indexed->uncompressedSize == 0 || indexed->uncompressedSize > std::min(sizeLimit, kMaxArchiveEntrySize))
         return false;
-    OpenArchive archive(archivePath);
-    if (!archive.get())
+    const unzFile archive = indexedArchive(archivePath);
+    if (!archive)
         return false;
     unz64_file_pos position = indexed->position;
-    if (unzGoToFilePos64(archive.get(), &position) != UNZ_OK)
+    if (unzGoToFilePos64(archive, &position) != UNZ_OK)
         return false;
     ++g_statistics.entriesOpened;
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
     // An empty entry counts as missing: a class file is never empty.
     if (info.uncompressed_size == 0 || info.uncompressed_size > std::min(sizeLimit, kMaxArchiveEntrySize))
         return false;
-    if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
+    if (unzOpenCurrentFile(archive) != UNZ_OK)
         return false;
     std::vector<unsigned char> inflated;
-    const bool complete = inflateEntry(archive.get(), static_cast<std::size_t>(info.uncompressed_size), inflated);
+    const bool complete = inflateEntry(archive, static_cast<std::size_t>(info.uncompressed_size), inflated);
     // A checksum mismatch is not examined: the bytes are what the entry held,
     // and the parser judges them.
-    unzCloseCurrentFile(archive.get());
+    unzCloseCurrentFile(archive);
     g_statistics.bytesInflated += inflated.size();
     if (!complete)
         return false;

@@ -158,6 +158,8 @@ RefAST CJClassSource::loadClass(const std::string& name)
 {
     if (!isLookupSafeClassName(name))
         return nullAST;
+    // The class and those it names are read as one snapshot of the archives.
+    ArchiveReadRound round;
     const std::string key = replaceChar(name, '.', '/');
     if (RefAST cached = cachedClass(key)) {
         m_strClassName = key;
@@ -217,6 +219,7 @@ RefAST CJClassSource::parseClassFile(const std::string& path)
         return nullAST;
     }
     readFrom(std::move(bytes));
+    ArchiveReadRound round;
     LoadInProgress underWay;
     const ParseResult result = parse(path);
     if (result.tree) {

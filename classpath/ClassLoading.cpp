@@ -112,8 +112,8 @@ void noteLoadFailure(const std::string& internalName, const LoadFailure& failure
 
 const LoadFailure* earlierLoadFailure(const std::string& internalName)
 {
-    // A stat per archive read, so that a class missing from an archive that
-    // was rewritten meanwhile is looked for again.
+    // A stat per archive (once per round of reads), so that a class missing
+    // from an archive that was rewritten meanwhile is looked for again.
     if (!failures().empty() && dropStaleArchiveIndexes())
         forgetFailuresOfClasses();
     auto found = failures().find(internalName);
