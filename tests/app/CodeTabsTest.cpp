@@ -243,6 +243,9 @@ TEST_F(CodeTabs, ViewCodeHidesTheTabsAndTheChoiceIsRemembered)
     QApplication::processEvents();
     EXPECT_TRUE(next.codeTabs()->isVisible());
     EXPECT_FALSE(next.hexPane()->isVisible());
+    // Shown again, the lower panes get room, not a collapsed split.
+    EXPECT_GT(next.bottomSplitter()->height(), 50);
+    EXPECT_GT(next.codeTabs()->width(), 200);
 }
 
 } // namespace
