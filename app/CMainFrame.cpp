@@ -2,6 +2,8 @@
 
 #include "AppResources.hpp"
 #include "ByteRangeLookup.hpp"
+#include "CCodePane.hpp"
+#include "CCodeTabs.hpp"
 #include "CHexPane.hpp"
 #include "CClassListPane.hpp"
 #include "CJClassList.hpp"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -26,6 +29,8 @@ const QString kIdlePrompt = QStringLiteral("Ready");
 // Where the hex pane's layout is kept between runs, beside the recent-file list.
 const QString kBytesVisibleKey = QStringLiteral("Bytes/Visible");
 const QString kBytesSplitKey = QStringLiteral("Bytes/Split");
+const QString kCodeVisibleKey = QStringLiteral("Code/Visible");
+const QString kCodeSplitKey = QStringLiteral("Code/Split");
 
 ByteRange itemRange(const QTreeWidgetItem* item)
 {
@@ -46,7 +51,12 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     createAccelerators();
     OnCreate();
     OnCreateClient();
-    resize(1024, 700);
+    // Wide enough for the hex pane and the code beside it under the tree,
+    // where the screen allows.
+    QSize size(1280, 760);
+    if (const QScreen* shown = screen())
+        size = size.boundedTo(shown->availableSize());
+    resize(size);
     // A file or folder dropped anywhere on the window opens as File > Open
     // would open it (the panes take no drops of their own).
     setAcceptDrops(true);
@@ -124,6 +134,10 @@ void CMainFrame::createMenus()
     m_viewBytes->setToolTip(QStringLiteral("Toggle Bytes"));
     m_viewBytes->setCheckable(true);
     m_viewBytes->setChecked(true);
+    m_viewCode = addCommand(QStringLiteral("&Code and Details"),
+                            QStringLiteral("Show or hide the code of the selected method and the decoded attribute"));
+    m_viewCode->setCheckable(true);
+    m_viewCode->setChecked(true);
     m_viewMeanings = addCommand(QStringLiteral("&Meanings"),
                                 QStringLiteral("Show or hide what each item of the class tree means"));
     m_viewMeanings->setCheckable(true);
@@ -154,6 +168,7 @@ void CMainFrame::createMenus()
     view->addAction(m_windowSplit);
     view->addSeparator();
     view->addAction(m_viewBytes);
+    view->addAction(m_viewCode);
     view->addAction(m_viewMeanings);
     view->addAction(m_viewFilter);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -185,7 +200,8 @@ void CMainFrame::createAccelerators()
     nextPane->setShortcut(QKeySequence(Qt::Key_F6));
     auto* previousPane = addCommand(QString(), QStringLiteral("Switch back to the previous window pane"));
     previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
-    // The panes in order: the class list, the tree, the hex pane when shown.
+    // The panes in order: the class list, the tree, the hex pane and the
+    // code tabs when shown.
     connect(nextPane, &QAction::triggered, this, [this] { activatePane(1); });
     connect(previousPane, &QAction::triggered, this, [this] { activatePane(-1); });
     addAction(nextPane);
@@ -244,13 +260,16 @@ void CMainFrame::OnCreateClient()
     m_wndSplitter->setObjectName(QStringLiteral("Splitter"));
     auto* pane = new CClassListPane(m_wndSplitter);
     m_wndSplitter->addWidget(pane);
-    // The right-hand side: the tree above the hex pane.
+    // The right-hand side: the tree above the hex pane and the code tabs.
     m_wndRightSplitter = new QSplitter(Qt::Vertical, m_wndSplitter);
     m_wndRightSplitter->setObjectName(QStringLiteral("RightSplitter"));
     auto* tree = new COpcodeTree(m_wndRightSplitter);
-    m_wndHexPane = new CHexPane(m_wndRightSplitter);
+    m_wndBottomSplitter = new QSplitter(Qt::Horizontal, m_wndRightSplitter);
+    m_wndBottomSplitter->setObjectName(QStringLiteral("BottomSplitter"));
+    m_wndHexPane = new CHexPane(m_wndBottomSplitter);
+    m_wndBottomSplitter->addWidget(m_wndHexPane);
     m_wndRightSplitter->addWidget(tree);
-    m_wndRightSplitter->addWidget(m_wndHexPane);
+    m_wndRightSplitter->addWidget(m_wndBottomSplitter);
     m_wndRightSplitter->setStretchFactor(0, 2);
     m_wndRightSplitter->setStretchFactor(1, 1);
     m_wndSplitter->addWidget(m_wndRightSplitter);
@@ -298,9 +317,47 @@ void CMainFrame::OnCreateClient()
     restoreBytesLayout();
     connect(m_viewBytes, &QAction::toggled, this, [this](bool visible) {
         m_wndHexPane->setVisible(visible);
+        showLowerPanes();
         saveBytesLayout();
     });
     connect(m_wndRightSplitter, &QSplitter::splitterMoved, this, &CMainFrame::saveBytesLayout);
+    createCodeTabs(tree);
+}
+
+void CMainFrame::createCodeTabs(COpcodeTree* tree)
+{
+    m_wndCodeTabs = new CCodeTabs(m_wndBottomSplitter);
+    m_wndBottomSplitter->addWidget(m_wndCodeTabs);
+    // The hex pane keeps the width of its rows; the tabs take the rest.
+    m_wndBottomSplitter->setStretchFactor(0, 0);
+    m_wndBottomSplitter->setStretchFactor(1, 1);
+    m_wndBottomSplitter->setSizes({m_wndHexPane->sizeHint().width(), width()});
+    QSettings settings;
+    m_wndBottomSplitter->restoreState(settings.value(kCodeSplitKey).toByteArray());
+    const bool visible = settings.value(kCodeVisibleKey, true).toBool();
+    m_viewCode->setChecked(visible);
+    m_wndCodeTabs->setVisible(visible);
+    showLowerPanes();
+    connect(m_viewCode, &QAction::toggled, this, [this](bool shown) {
+        m_wndCodeTabs->setVisible(shown);
+        showLowerPanes();
+        QSettings().setValue(kCodeVisibleKey, shown);
+    });
+    connect(m_wndBottomSplitter, &QSplitter::splitterMoved, this,
+            [this] { QSettings().setValue(kCodeSplitKey, m_wndBottomSplitter->saveState()); });
+
+    // After the tree's own links: a byte of the code selects CODE_BYTES in
+    // the tree first, then the instruction here, whose bytes are highlighted.
+    connect(tree, &QTreeWidget::currentItemChanged, m_wndCodeTabs,
+            [this, tree](QTreeWidgetItem* item) { m_wndCodeTabs->showItem(*tree, item); });
+    CCodePane* code = m_wndCodeTabs->codePane();
+    connect(code, &CCodePane::instructionChosen, m_wndHexPane, &CHexPane::setHighlight);
+    connect(m_wndHexPane, &CHexPane::cursorMoved, code, &CCodePane::chooseInstructionAtByte);
+}
+
+void CMainFrame::showLowerPanes()
+{
+    m_wndBottomSplitter->setVisible(m_viewBytes->isChecked() || m_viewCode->isChecked());
 }
 
 void CMainFrame::restoreBytesLayout()
@@ -329,6 +386,7 @@ void CMainFrame::showClassBytes(ClassBytes bytes)
 {
     setIdleMessage(kIdlePrompt);
     m_wndHexPane->setBytes(std::move(bytes));
+    m_wndCodeTabs->showItem(*opcodeTree(), opcodeTree()->currentItem());
     highlightItemBytes(opcodeTree()->currentItem());
     updateByteStatus();
 }
@@ -336,6 +394,8 @@ void CMainFrame::showClassBytes(ClassBytes bytes)
 void CMainFrame::showParseFailure(ClassBytes bytes, std::size_t stopOffset, const std::string& message)
 {
     m_wndHexPane->setBytes(std::move(bytes));
+    // The tabs must not map the new bytes through the last class's code.
+    m_wndCodeTabs->showItem(*opcodeTree(), opcodeTree()->currentItem());
     m_wndHexPane->setMark(stopOffset);
     m_wndHexPane->setCursorOffset(stopOffset);
     setIdleMessage(QString::fromStdString(message));
@@ -392,6 +452,8 @@ void CMainFrame::activatePane(int step)
     QList<QWidget*> panes{classList(), opcodeTree()};
     if (m_wndHexPane->isVisible())
         panes.append(m_wndHexPane);
+    if (m_wndCodeTabs->isVisible())
+        panes.append(m_wndCodeTabs->currentWidget());
     int current = -1;
     for (int i = 0; i < panes.size(); ++i) {
         if (panes[i]->hasFocus())

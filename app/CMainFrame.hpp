@@ -1,12 +1,15 @@
 // The main window: menu, accelerators, toolbar, status bar, and a splitter
 // with the class list on the left (350 pixels at start) and the class
 // structure tree on the right, above the hex pane of the class's bytes
-// (View > Bytes). Commands are exposed as actions; the application object
+// (View > Bytes) and, beside it, the Code and Details tabs (View > Code and
+// Details). Commands are exposed as actions; the application object
 // connects the ones it handles.
 //
 // The tree and the hex pane follow each other: the selected item's bytes are
 // highlighted, and the byte under the hex cursor selects the deepest item
-// that holds it.
+// that holds it. The Code tab shows the method of the selected item; a
+// chosen instruction's bytes are highlighted, and a byte of the code
+// chooses the instruction that holds it.
 #ifndef QUILLON_APP_CMAINFRAME_HPP
 #define QUILLON_APP_CMAINFRAME_HPP
 
@@ -17,6 +20,7 @@
 #include <cstddef>
 #include <string>
 
+class CCodeTabs;
 class CHexPane;
 class CClassListPane;
 class CJClassList;
@@ -47,6 +51,10 @@ public:
     CHexPane* hexPane() const { return m_wndHexPane; }
     QSplitter* rightSplitter() const { return m_wndRightSplitter; }
     QAction* viewBytesAction() const { return m_viewBytes; }
+    // Beside the hex pane, in the lower part of the right-hand splitter.
+    CCodeTabs* codeTabs() const { return m_wndCodeTabs; }
+    QSplitter* bottomSplitter() const { return m_wndBottomSplitter; }
+    QAction* viewCodeAction() const { return m_viewCode; }
     // The status bar's pane for the hex cursor's offset and the highlight's length.
     QLabel* byteStatus() const { return m_wndByteStatus; }
 
@@ -103,6 +111,8 @@ private:
     void activatePane(int step);
     void restoreBytesLayout();
     void saveBytesLayout() const;
+    void createCodeTabs(COpcodeTree* tree);
+    void showLowerPanes();
     void setIdleMessage(const QString& message);
     void highlightItemBytes(QTreeWidgetItem* item);
     void selectItemAtByte(std::size_t offset);
@@ -115,6 +125,8 @@ private:
     QLabel* m_wndByteStatus = nullptr;
     QSplitter* m_wndRightSplitter = nullptr;
     CHexPane* m_wndHexPane = nullptr;
+    QSplitter* m_wndBottomSplitter = nullptr;
+    CCodeTabs* m_wndCodeTabs = nullptr;
     QString m_strIdleMessage;
     QLabel* m_filterCount = nullptr;
 
@@ -126,6 +138,7 @@ private:
     QAction* m_viewStatusBar = nullptr;
     QAction* m_windowSplit = nullptr;
     QAction* m_viewBytes = nullptr;
+    QAction* m_viewCode = nullptr;
     QAction* m_viewMeanings = nullptr;
     QAction* m_fileOpenFolder = nullptr;
     QAction* m_fileCompareWith = nullptr;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -108,6 +109,13 @@ int CHexPane::lineHeight() const
 int CHexPane::charWidth() const
 {
     return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+}
+
+QSize CHexPane::sizeHint() const
+{
+    const int width = HexLayout::kRowColumns * charWidth() + 2 * kMargin + 2 * frameWidth() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(width, QAbstractScrollArea::sizeHint().height());
 }
 
 std::size_t CHexPane::totalRows() const

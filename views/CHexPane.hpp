@@ -52,6 +52,9 @@ public:
     // outside the visible part).
     QRect hexCellRect(std::size_t offset) const;
 
+    // Wide enough for a whole row, with the vertical scroll bar.
+    QSize sizeHint() const override;
+
     std::size_t firstVisibleRow() const;
     std::size_t visibleRowCount() const;
 

@@ -38,6 +38,9 @@ public:
     void expandItem(ItemHandle item) override;
     ItemHandle rootHandle() const override { return 0; }
 
+    // The class shown (its first top-level node), or null.
+    antlr::RefAST shownRoot() const { return m_root; }
+
     // The number of items in the widget, at every depth.
     int itemCountInAllLevels() const;
 

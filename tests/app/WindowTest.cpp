@@ -3,6 +3,8 @@
 // the command line, and what a broken class does.
 #include "AppResources.hpp"
 #include "CAboutDlg.hpp"
+#include "CCodePane.hpp"
+#include "CCodeTabs.hpp"
 #include "CHexPane.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
@@ -19,6 +21,7 @@
 #include "ParseBytes.hpp"
 #include "RunProgram.hpp"
 #include "TestFiles.hpp"
+#include "TreeItems.hpp"
 #include "UserPrompts.hpp"
 
 #include <QApplication>
@@ -208,7 +211,8 @@ TEST_F(Window, MenusToolbarAndPrompts)
     EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
     EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "Compare &With...", "Compare With Fol&der...",
                                     "&Compare", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
-                                    "-", "&Bytes", "&Meanings", "Class &Filter", "&About Quillon..."}));
+                                    "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter",
+                                    "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
 
@@ -474,23 +478,6 @@ TEST_F(Window, AcceleratorsWithoutACommandDoNothing)
 
 // ---- The bytes of the class under the tree ---------------------------------------
 
-// Every item of the tree in pre-order.
-std::vector<QTreeWidgetItem*> allItems(const QTreeWidget& tree)
-{
-    std::vector<QTreeWidgetItem*> items;
-    std::vector<QTreeWidgetItem*> pending;
-    for (int i = tree.topLevelItemCount() - 1; i >= 0; --i)
-        pending.push_back(tree.topLevelItem(i));
-    while (!pending.empty()) {
-        QTreeWidgetItem* item = pending.back();
-        pending.pop_back();
-        items.push_back(item);
-        for (int i = item->childCount() - 1; i >= 0; --i)
-            pending.push_back(item->child(i));
-    }
-    return items;
-}
-
 QTreeWidgetItem* itemLabelled(const QTreeWidget& tree, const QString& label)
 {
     for (QTreeWidgetItem* item : allItems(tree)) {
@@ -498,12 +485,6 @@ QTreeWidgetItem* itemLabelled(const QTreeWidget& tree, const QString& label)
             return item;
     }
     return nullptr;
-}
-
-ByteRange rangeOf(const QTreeWidgetItem* item)
-{
-    const QPoint range = item->data(0, COpcodeTree::kByteRangeRole).toPoint();
-    return {static_cast<std::uint32_t>(range.x()), static_cast<std::uint32_t>(range.y())};
 }
 
 ByteVector bytesShown(CHexPane& pane)
@@ -590,11 +571,13 @@ TEST_F(Window, CtrlCInTheHexPaneCopiesTheHighlightedBytes)
     frame().hexPane()->setFocus();
     QTest::keyClick(frame().hexPane(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "00 31\n");
-    // F6 goes round the three panes.
+    // F6 goes round the four panes: after the bytes, the code tab shown.
     QTest::keyClick(frame().hexPane(), Qt::Key_F6);
+    EXPECT_TRUE(frame().codeTabs()->codePane()->hasFocus());
+    QTest::keyClick(frame().codeTabs()->codePane(), Qt::Key_F6);
     EXPECT_TRUE(list().hasFocus());
     QTest::keyClick(&list(), Qt::Key_F6, Qt::ShiftModifier);
-    EXPECT_TRUE(frame().hexPane()->hasFocus());
+    EXPECT_TRUE(frame().codeTabs()->codePane()->hasFocus());
 }
 
 TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
