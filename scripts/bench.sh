@@ -8,8 +8,9 @@
 # Results:
 #   build-bench/bench-results.txt      the summary: each benchmark's mean,
 #                                      median and deviation, the parse/baseline
-#                                      ratio, and the peak memory of
-#                                      `quillon-cli check` over guava.jar
+#                                      ratio, and the times, peak memory and
+#                                      system calls of `quillon-cli check` over
+#                                      guava.jar
 #   build-bench/bench-results/*.json   every repetition, Google Benchmark's JSON
 #
 # The benchmarks measure /usr/share/java/guava.jar (Debian package
@@ -47,6 +48,12 @@ if [ "${PEERS:-1}" != 0 ] && [ -x "$jdk25/bin/java" ] && [ -n "$peers_dir" ]; th
     sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
     $sudo apt-get install -y libasm-java >/dev/null || echo "libasm-java could not be installed: ASM skipped"
   fi
+fi
+
+# strace counts the system calls of the check below.
+if ! command -v strace >/dev/null 2>&1; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get install -y strace >/dev/null || echo "strace could not be installed: system calls not counted"
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_BENCH=ON -DQUILLON_BUILD_TESTS=OFF >/dev/null
@@ -98,6 +105,15 @@ if [ -f "$jar" ]; then
     echo "exit status $status; $(tail -n1 "$results/check.out")"
     grep -E 'Maximum resident set size|Elapsed \(wall clock\)|User time|System time' "$results/check.time" | sed 's/^\s*//'
   } | tee -a "$summary"
+  # The system calls of the same check, counted in a run of their own (strace
+  # slows the process down, so the figures above come from a run without it).
+  if command -v strace >/dev/null 2>&1; then
+    strace -f -c -o "$results/check.strace" "$build/cli/quillon-cli" check "$jar" >/dev/null 2>&1 || true
+    calls=$(awk '$NF == "total" {print $4}' "$results/check.strace")
+    classes=$(tail -n1 "$results/check.out" | awk '{print $1 + $3}')
+    echo "system calls: $calls for $classes classes ($(awk -v c="$calls" -v n="$classes" 'BEGIN {printf "%.2f", n ? c / n : 0}') per class)" \
+      | tee -a "$summary"
+  fi
 else
   echo "skipped: $jar is absent" | tee -a "$summary"
 fi
