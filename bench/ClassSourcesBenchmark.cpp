@@ -73,7 +73,10 @@ void BM_LoadAllClasses(benchmark::State& state)
     state.counters["cached"] = static_cast<double>(cached);
     state.counters["failed"] = static_cast<double>(failed) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_LoadAllClasses)->Unit(benchmark::kMillisecond);
+// Long enough for a dozen iterations: the first lays out the node pool's slabs
+// (page faults of fresh memory), which later ones reuse as a second opened
+// jar would; `quillon-cli check` shows the cold cost.
+BENCHMARK(BM_LoadAllClasses)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

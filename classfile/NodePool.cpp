@@ -1,6 +1,8 @@
 #include "NodePool.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <new>
 
 
@@ -41,6 +43,7 @@ struct FreeBlock {
 
 struct Slab {
     Slab* previous; // slabs are kept in a chain so that they stay reachable
+    std::size_t size;
 };
 
 struct Pool {
@@ -48,7 +51,11 @@ struct Pool {
     char* cursor = nullptr;
     char* end = nullptr;
     Slab* slabs = nullptr;
+    // Once every block is free again the slabs are handed out anew from
+    // their start, in this order, before any new slab is made.
+    Slab* reuse = nullptr;
     std::size_t slabBytes = 0;
+    std::size_t blocksInUse = 0;
 };
 
 Pool g_pool;
@@ -87,15 +94,22 @@ char* carve(Pool& pool, std::size_t bytes)
         // What is left of the current slab is abandoned: less than one node.
         // Small slabs first, so that a viewer showing one class holds little;
         // large ones once the pool holds the trees of many classes.
-        std::size_t size = kNodeSlabSize;
         char* slab = nullptr;
-        if (pool.slabBytes >= kLargeSlabsFrom && (slab = mapLargeSlab()))
-            size = kLargeNodeSlabSize;
-        else
-            slab = static_cast<char*>(::operator new(kNodeSlabSize));
-        reinterpret_cast<Slab*>(slab)->previous = pool.slabs;
-        pool.slabs = reinterpret_cast<Slab*>(slab);
-        pool.slabBytes += size;
+        std::size_t size = kNodeSlabSize;
+        if (pool.reuse) {
+            slab = reinterpret_cast<char*>(pool.reuse);
+            size = pool.reuse->size;
+            pool.reuse = pool.reuse->previous;
+        } else {
+            if (pool.slabBytes >= kLargeSlabsFrom && (slab = mapLargeSlab()))
+                size = kLargeNodeSlabSize;
+            else
+                slab = static_cast<char*>(::operator new(kNodeSlabSize));
+            reinterpret_cast<Slab*>(slab)->previous = pool.slabs;
+            reinterpret_cast<Slab*>(slab)->size = size;
+            pool.slabs = reinterpret_cast<Slab*>(slab);
+            pool.slabBytes += size;
+        }
         pool.cursor = slab + kGrain * ((sizeof(Slab) + kGrain - 1) / kGrain);
         pool.end = slab + size;
         POISON(pool.cursor, static_cast<std::size_t>(pool.end - pool.cursor));
@@ -117,10 +131,12 @@ void* allocateNode(std::size_t size)
     if (FreeBlock* block = pool.free[sizeClass]) {
         pool.free[sizeClass] = block->next;
         UNPOISON(block, bytes);
+        ++pool.blocksInUse;
         return block;
     }
     char* block = carve(pool, bytes);
     UNPOISON(block, bytes);
+    ++pool.blocksInUse;
     return block;
 }
 
@@ -138,6 +154,17 @@ void releaseNode(void* block, std::size_t size) noexcept
     freed->next = pool.free[sizeClass];
     pool.free[sizeClass] = freed;
     POISON(static_cast<char*>(block) + sizeof(FreeBlock), sizeClass * kGrain - sizeof(FreeBlock));
+    if (--pool.blocksInUse == 0) {
+        // The last node is gone (the class sources were reset, say): the free
+        // lists, scattered over the slabs in the order the trees were freed,
+        // are dropped, and the next nodes are laid out one after the other
+        // again, which is what the processor's caches read fastest.
+        std::fill(std::begin(pool.free), std::end(pool.free), nullptr);
+        pool.reuse = pool.slabs;
+        pool.cursor = pool.end = nullptr;
+    }
 }
 
 std::size_t nodePoolSlabBytes() { return g_pool.slabBytes; }
+
+std::size_t nodePoolBlocksInUse() { return g_pool.blocksInUse; }

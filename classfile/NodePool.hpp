@@ -7,9 +7,10 @@
 // merging of free chunks the largest cost of loading a jar. Here nodes come
 // from slabs, one list of free blocks per size: making a node takes the
 // head of its list or the next block of the current slab, freeing it puts
-// it back at the head. Slabs are kept for later nodes, never returned. The
-// first slabs are small; past a few megabytes they are large and aligned
-// for huge pages.
+// it back at the head. Slabs are kept for later nodes, never returned; once
+// no node is left, they are handed out again from their start. The first
+// slabs are small; past a few megabytes they are large and aligned for huge
+// pages.
 //
 // One pool serves the process, unlocked, as the parse's node count does
 // (NodeCount.hpp): nodes are made and freed by one thread at a time. A tree
@@ -30,7 +31,8 @@ void* allocateNode(std::size_t size);
 // `size` must be what the block was allocated with.
 void releaseNode(void* block, std::size_t size) noexcept;
 
-// Bytes of slabs the pool holds, in use or free.
+// Bytes of slabs the pool holds, in use or free, and the blocks in use.
 std::size_t nodePoolSlabBytes();
+std::size_t nodePoolBlocksInUse();
 
 #endif

@@ -14,6 +14,7 @@ namespace {
 
 TEST(NodePool, AReleasedBlockIsReusedByItsSizeOnly)
 {
+    void* keeper = allocateNode(88); // the pool is never empty during the test
     void* first = allocateNode(88);
     releaseNode(first, 88);
     void* other = allocateNode(112); // another size: another list
@@ -22,6 +23,35 @@ TEST(NodePool, AReleasedBlockIsReusedByItsSizeOnly)
     EXPECT_EQ(again, first);
     releaseNode(again, 85);
     releaseNode(other, 112);
+    releaseNode(keeper, 88);
+}
+
+TEST(NodePool, OnceEveryBlockIsFreeTheSlabsAreLaidOutAgainFromTheirStart)
+{
+    // Blocks freed in an order of their own would otherwise be handed out
+    // in the reverse of that order; after the last one goes, they come in
+    // address order again.
+    if (nodePoolBlocksInUse() != 0)
+        GTEST_SKIP() << "nodes of other tests are still alive";
+    std::vector<char*> blocks;
+    for (int i = 0; i < 1000; ++i)
+        blocks.push_back(static_cast<char*>(allocateNode(96)));
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        releaseNode(blocks[i], 96);
+    for (std::size_t i = 1; i < blocks.size(); i += 2)
+        releaseNode(blocks[i], 96);
+    const std::size_t slabBytes = nodePoolSlabBytes();
+
+    std::vector<char*> again;
+    for (int i = 0; i < 1000; ++i)
+        again.push_back(static_cast<char*>(allocateNode(96)));
+    std::size_t jumps = 0; // from one slab to the next
+    for (std::size_t i = 1; i < again.size(); ++i)
+        jumps += again[i] != again[i - 1] + 96;
+    EXPECT_LE(jumps, 1000 * 96 / kNodeSlabSize + 1);
+    EXPECT_EQ(nodePoolSlabBytes(), slabBytes); // no slab was added
+    for (char* block : again)
+        releaseNode(block, 96);
 }
 
 TEST(NodePool, BlocksNeverOverlapAcrossManySlabs)
