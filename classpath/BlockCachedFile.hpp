@@ -27,8 +27,8 @@ constexpr std::size_t kFileBlocksKept = 8;
 // supported: a mode that asks for writing fails to open.
 zlib_filefunc64_def blockCachedFileFunctions();
 
-// The preads made through these functions since the last reset, and the
-// blocks they fetched, for tests and benchmarks.
+// The blocks fetched (one pread each, or a few when the system returns
+// less) through these functions since the last reset, for tests.
 struct BlockReadStatistics {
     std::size_t blocksFetched = 0;
 };
