@@ -73,6 +73,30 @@ std::size_t loadEveryClass(const std::vector<std::string>& names)
     return failed;
 }
 
+// Reading and inflating every class entry, the part of the load that is not
+// the parse.
+void BM_InflateAllEntries(benchmark::State& state)
+{
+    if (!requireGuavaJar(state))
+        return;
+    std::vector<std::string> entries;
+    listArchiveClasses(kGuavaJar, entries);
+    std::size_t failed = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        for (const std::string& entry : entries) {
+            std::vector<unsigned char> inflated;
+            if (!readArchiveEntryBytes(kGuavaJar, entry, inflated))
+                ++failed;
+            bytes += inflated.size();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entries.size()));
+    state.counters["failed"] = static_cast<double>(failed) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_InflateAllEntries)->Unit(benchmark::kMillisecond);
+
 // Loading only: the previous iteration's classes are let go outside the
 // timing, and measured on their own below.
 void BM_LoadAllClasses(benchmark::State& state)

@@ -6,11 +6,13 @@
 
 #include "Text.hpp"
 
+#include <libdeflate.h>
 #include <minizip/unzip.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -65,7 +67,8 @@ void readEntryName(unzFile file, NameSlot& slot)
 
 // Reads the open entry's `size` bytes in chunks, never asking for more than
 // the entry declares, and reserving only in step with the bytes received.
-bool inflateEntry(unzFile file, std::size_t size, std::vector<unsigned char>& bytes)
+// Opened raw, the entry gives its bytes as stored (compressed).
+bool readOpenEntry(unzFile file, std::size_t size, std::vector<unsigned char>& bytes)
 {
     std::vector<unsigned char> chunk(std::min(size, kReadChunkSize));
     while (bytes.size() < size) {
@@ -80,6 +83,68 @@ bool inflateEntry(unzFile file, std::size_t size, std::vector<unsigned char>& by
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
     }
     return bytes.size() == size;
+}
+
+// No deflate stream expands its input by more than this (a run of one byte
+// repeated costs at least two bits per 258 bytes).
+constexpr std::uint64_t kMaxDeflateExpansion = 1032;
+
+constexpr int kStored = 0;
+constexpr int kDeflated = 8;
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+libdeflate_decompressor* decompressor()
+{
+    static thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> made(
+        libdeflate_alloc_decompressor());
+    return made.get();
+}
+
+// The quick way: the entry's compressed bytes read raw, then inflated in one
+// call by libdeflate, which takes a third of the time of zlib's inflate
+// through minizip's stream (and skips the checksum, which is not examined
+// either way). It takes only the plain case: a stored or deflated entry,
+// not encrypted, whose stream ends with exactly the declared size. False
+// for anything else, and the entry is then read the slow way, whose
+// handling of odd entries (a stream longer than declared, say) stays the
+// one that decides.
+bool readWholeEntry(unzFile archive, const unz_file_info64& info, std::vector<unsigned char>& bytes)
+{
+    const std::uint64_t size = info.uncompressed_size;
+    const std::uint64_t compressed = info.compressed_size;
+    const bool encrypted = (info.flag & 1u) != 0;
+    if (encrypted || (info.compression_method != kStored && info.compression_method != kDeflated)
+        || compressed == 0 || compressed > size + size / 8 + 1024 || size > compressed * kMaxDeflateExpansion)
+        return false;
+    libdeflate_decompressor* inflater = decompressor();
+    if (!inflater)
+        return false;
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(archive, &method, &level, 1) != UNZ_OK)
+        return false;
+    std::vector<unsigned char> raw;
+    const bool complete = readOpenEntry(archive, static_cast<std::size_t>(compressed), raw);
+    unzCloseCurrentFile(archive);
+    if (!complete)
+        return false;
+    if (method == kStored) {
+        if (compressed != size)
+            return false;
+        bytes.swap(raw);
+        return true;
+    }
+    std::vector<unsigned char> inflated(static_cast<std::size_t>(size));
+    std::size_t produced = 0;
+    if (libdeflate_deflate_decompress(inflater, raw.data(), raw.size(), inflated.data(), inflated.size(), &produced)
+            != LIBDEFLATE_SUCCESS
+        || produced != inflated.size())
+        return false;
+    bytes.swap(inflated);
+    return true;
 }
 
 } // namespace
@@ -156,13 +221,17 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     // An empty entry counts as missing: a class file is never empty.
     if (info.uncompressed_size == 0 || info.uncompressed_size > std::min(sizeLimit, kMaxArchiveEntrySize))
         return false;
-    if (unzOpenCurrentFile(archive) != UNZ_OK)
-        return false;
     std::vector<unsigned char> inflated;
-    const bool complete = inflateEntry(archive, static_cast<std::size_t>(info.uncompressed_size), inflated);
-    // A checksum mismatch is not examined: the bytes are what the entry held,
-    // and the parser judges them.
-    unzCloseCurrentFile(archive);
+    bool complete = readWholeEntry(archive, info, inflated);
+    if (!complete) {
+        inflated.clear();
+        if (unzOpenCurrentFile(archive) != UNZ_OK)
+            return false;
+        complete = readOpenEntry(archive, static_cast<std::size_t>(info.uncompressed_size), inflated);
+        // A checksum mismatch is not examined: the bytes are what the entry
+        // held, and the parser judges them.
+        unzCloseCurrentFile(archive);
+    }
     g_statistics.bytesInflated += inflated.size();
     if (!complete)
         return false;

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   antlr libantlr-dev          # the ANTLR 2.7.7 tool and its C++ run-time
   libminizip-dev zlib1g-dev   # reading .jar and .zip archives
+  libdeflate-dev              # inflating archive entries whole
   libjemalloc-dev             # the programs' allocator
   qt6-base-dev                # the viewer window
   qt6-svg-dev                 # drawing the viewer's SVG icons

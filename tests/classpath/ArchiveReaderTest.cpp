@@ -8,6 +8,7 @@
 #include "ClassPath.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -181,7 +182,7 @@ std::string contentOf(const std::string& archive, const std::string& entry)
     return readArchiveEntryBytes(archive, entry, bytes) ? std::string(bytes.begin(), bytes.end()) : "<null>";
 }
 
-TEST_F(ArchiveReaderTest, DamagedArchivesYieldNothingOrWhatTheirSizesAllow)
+TEST_F(ArchiveReaderTest, EntriesYieldTheirBytesNothingOrWhatTheirSizesAllow)
 {
     const std::string content = classBytes("p/Q") + std::string(1000, 'z');
     struct Case {
@@ -190,12 +191,19 @@ TEST_F(ArchiveReaderTest, DamagedArchivesYieldNothingOrWhatTheirSizesAllow)
         std::function<void(const std::string&)> damage;
         std::string expected;
     } cases[] = {
+        {"intact", false, [](const std::string&) {}, content},
+        {"stored, intact", true, [](const std::string&) {}, content},
         {"declares a huge size", false,
          [](const std::string& a) { patchFirstEntry(a, EntryField::UncompressedSize, 0x7FFFFFFF); }, "<null>"},
         {"declares the zip64 marker size without zip64 data", false,
          [](const std::string& a) { patchFirstEntry(a, EntryField::UncompressedSize, 0xFFFFFFFF); }, "<null>"},
         {"declares more than it holds, under the limit", false,
          [](const std::string& a) { patchFirstEntry(a, EntryField::UncompressedSize, 10u << 20); }, "<null>"},
+        {"declares a little more than it holds", false,
+         [&](const std::string& a) {
+             patchFirstEntry(a, EntryField::UncompressedSize, static_cast<std::uint32_t>(content.size() + 100));
+         },
+         "<null>"},
         {"stored, declares more than it holds", true,
          [](const std::string& a) { patchFirstEntry(a, EntryField::UncompressedSize, 10u << 20); }, "<null>"},
         {"declares less than it holds: read up to the declared size", false,
