@@ -89,6 +89,11 @@ bool readOpenEntry(unzFile file, std::size_t size, std::vector<unsigned char>& b
 // repeated costs at least two bits per 258 bytes).
 constexpr std::uint64_t kMaxDeflateExpansion = 1032;
 
+// Compressed entries up to this size (every real class file) are read in
+// one piece; a larger declared size is read in chunks, so that a lying
+// header costs memory only in step with the bytes really there.
+constexpr std::uint64_t kWholeReadSize = 1u << 20;
+
 constexpr int kStored = 0;
 constexpr int kDeflated = 8;
 
@@ -127,7 +132,14 @@ bool readWholeEntry(unzFile archive, const unz_file_info64& info, std::vector<un
     if (unzOpenCurrentFile2(archive, &method, &level, 1) != UNZ_OK)
         return false;
     std::vector<unsigned char> raw;
-    const bool complete = readOpenEntry(archive, static_cast<std::size_t>(compressed), raw);
+    bool complete = false;
+    if (compressed <= kWholeReadSize) {
+        // One read straight into place; minizip stops at the entry's end.
+        raw.resize(static_cast<std::size_t>(compressed));
+        complete = unzReadCurrentFile(archive, raw.data(), static_cast<unsigned>(raw.size())) == static_cast<int>(raw.size());
+    } else {
+        complete = readOpenEntry(archive, static_cast<std::size_t>(compressed), raw);
+    }
     unzCloseCurrentFile(archive);
     if (!complete)
         return false;

@@ -3,7 +3,7 @@
 #include "NodeCount.hpp"
 
 #include <list>
-#include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -14,8 +14,10 @@ struct CachedClass {
     std::list<std::string>::iterator use; // its place in the order of use
 };
 
+// Looked up several times per load (the class, then each class it names),
+// by names that share long package prefixes: hashed, not ordered.
 struct Cache {
-    std::map<std::string, CachedClass> classes;
+    std::unordered_map<std::string, CachedClass> classes;
     std::list<std::string> byUse; // most recently used first
     std::size_t cost = 0;
 };
@@ -37,7 +39,7 @@ CachedClass* use(const std::string& internalName)
     return &found->second;
 }
 
-void remove(std::map<std::string, CachedClass>::iterator entry)
+void remove(std::unordered_map<std::string, CachedClass>::iterator entry)
 {
     cache().cost -= entry->second.cost;
     cache().byUse.erase(entry->second.use);

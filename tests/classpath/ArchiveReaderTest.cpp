@@ -182,6 +182,23 @@ std::string contentOf(const std::string& archive, const std::string& entry)
     return readArchiveEntryBytes(archive, entry, bytes) ? std::string(bytes.begin(), bytes.end()) : "<null>";
 }
 
+TEST_F(ArchiveReaderTest, LargeIncompressibleEntriesAreReadWhole)
+{
+    // Over a megabyte even compressed: read in chunks rather than at once.
+    std::string noise(3u << 19, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored" : "deflated");
+        const std::string archive = path(stored ? "stored.jar" : "deflated.jar");
+        writeTestArchive(archive, {{"p/Noise.class", noise, stored}});
+        EXPECT_TRUE(contentOf(archive, "p/Noise.class") == noise);
+    }
+}
+
 TEST_F(ArchiveReaderTest, EntriesYieldTheirBytesNothingOrWhatTheirSizesAllow)
 {
     const std::string content = classBytes("p/Q") + std::string(1000, 'z');
