@@ -535,6 +535,7 @@ attribute!
     std::uint16_t attribute_name_index = 0;
     std::uint32_t attribute_length = 0;
     std::string name;
+    KnownAttribute known = KnownAttribute::Other;
     RefAST kind;
     const std::uint32_t start = m_offset;
 }
@@ -542,26 +543,27 @@ attribute!
       {
         requireUtf8AttributeName(attribute_name_index);
         name = m_oCPNodeList[attribute_name_index]->getText();
+        known = knownAttribute(name);
       }
       attribute_length=u4
-      ( {name == "Code"}? code:codeAttribute { kind = #code; }
-      | {name == "ConstantValue"}? constant:constantValueAttribute { kind = #constant; }
-      | {name == "Exceptions"}? exceptions:exceptionsAttribute { kind = #exceptions; }
-      | {name == "LineNumberTable"}? lines:lineNumberTableAttribute { kind = #lines; }
-      | {name == "LocalVariableTable"}? locals:localVariableTableAttribute { kind = #locals; }
-      | {attribute_length == 2 && name == "SourceFile"}? source:sourceFileAttribute { kind = #source; }
-      | {name == "StackMap"}? stackMap:stackMapAttribute { kind = #stackMap; }
-      | {name == "InnerClasses"}? inner:innerClassesAttribute { kind = #inner; }
-      | {name == "Synthetic"}? synth:synthetic[attribute_length] { kind = #synth; }
-      | {name == "Deprecated"}? depr:deprecated[attribute_length] { kind = #depr; }
-      | {name == "PMGClass"}? pmg:pmgClassAttribute { kind = #pmg; }
-      | {name == "Signature"}? sig:signatureAttribute { kind = #sig; }
-      | {name == "EnclosingMethod"}? encl:enclosingMethodAttribute { kind = #encl; }
-      | {name == "RuntimeVisibleAnnotations"}? visible:annotationsAttribute[ATTR_RUNTIMEVISIBLEANNOTATIONS]
+      ( {known == KnownAttribute::Code}? code:codeAttribute { kind = #code; }
+      | {known == KnownAttribute::ConstantValue}? constant:constantValueAttribute { kind = #constant; }
+      | {known == KnownAttribute::Exceptions}? exceptions:exceptionsAttribute { kind = #exceptions; }
+      | {known == KnownAttribute::LineNumberTable}? lines:lineNumberTableAttribute { kind = #lines; }
+      | {known == KnownAttribute::LocalVariableTable}? locals:localVariableTableAttribute { kind = #locals; }
+      | {attribute_length == 2 && known == KnownAttribute::SourceFile}? source:sourceFileAttribute { kind = #source; }
+      | {known == KnownAttribute::StackMap}? stackMap:stackMapAttribute { kind = #stackMap; }
+      | {known == KnownAttribute::InnerClasses}? inner:innerClassesAttribute { kind = #inner; }
+      | {known == KnownAttribute::Synthetic}? synth:synthetic[attribute_length] { kind = #synth; }
+      | {known == KnownAttribute::Deprecated}? depr:deprecated[attribute_length] { kind = #depr; }
+      | {known == KnownAttribute::PMGClass}? pmg:pmgClassAttribute { kind = #pmg; }
+      | {known == KnownAttribute::Signature}? sig:signatureAttribute { kind = #sig; }
+      | {known == KnownAttribute::EnclosingMethod}? encl:enclosingMethodAttribute { kind = #encl; }
+      | {known == KnownAttribute::RuntimeVisibleAnnotations}? visible:annotationsAttribute[ATTR_RUNTIMEVISIBLEANNOTATIONS]
         { kind = #visible; }
-      | {name == "RuntimeInvisibleAnnotations"}? invisible:annotationsAttribute[ATTR_RUNTIMEINVISIBLEANNOTATIONS]
+      | {known == KnownAttribute::RuntimeInvisibleAnnotations}? invisible:annotationsAttribute[ATTR_RUNTIMEINVISIBLEANNOTATIONS]
         { kind = #invisible; }
-      | {name == "AnnotationDefault"}? dflt:annotationDefaultAttribute { kind = #dflt; }
+      | {known == KnownAttribute::AnnotationDefault}? dflt:annotationDefaultAttribute { kind = #dflt; }
       | other:unknownAttribute[attribute_length]
         {
           kind = #other;

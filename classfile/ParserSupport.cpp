@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 float floatFromBits(std::uint32_t bits)
 {
@@ -82,4 +84,34 @@ NestingGuard::NestingGuard(int& depth, int limit, const char* structure) : m_dep
         throw antlr::RecognitionException(std::string(structure) + " nesting deeper than "
                                           + std::to_string(limit));
     ++m_depth;
+}
+
+KnownAttribute knownAttribute(const std::string& name)
+{
+    using Named = std::pair<std::string_view, KnownAttribute>;
+    static constexpr Named kNames[] = {
+        {"Code", KnownAttribute::Code},
+        {"ConstantValue", KnownAttribute::ConstantValue},
+        {"Exceptions", KnownAttribute::Exceptions},
+        {"LineNumberTable", KnownAttribute::LineNumberTable},
+        {"LocalVariableTable", KnownAttribute::LocalVariableTable},
+        {"SourceFile", KnownAttribute::SourceFile},
+        {"StackMap", KnownAttribute::StackMap},
+        {"InnerClasses", KnownAttribute::InnerClasses},
+        {"Synthetic", KnownAttribute::Synthetic},
+        {"Deprecated", KnownAttribute::Deprecated},
+        {"PMGClass", KnownAttribute::PMGClass},
+        {"Signature", KnownAttribute::Signature},
+        {"EnclosingMethod", KnownAttribute::EnclosingMethod},
+        {"RuntimeVisibleAnnotations", KnownAttribute::RuntimeVisibleAnnotations},
+        {"RuntimeInvisibleAnnotations", KnownAttribute::RuntimeInvisibleAnnotations},
+        {"AnnotationDefault", KnownAttribute::AnnotationDefault},
+    };
+    // Lengths differ first, so most names cost a compare of sizes each.
+    const std::string_view text(name);
+    for (const Named& named : kNames) {
+        if (text == named.first)
+            return named.second;
+    }
+    return KnownAttribute::Other;
 }

@@ -30,6 +30,33 @@ RefAST operandlessVerificationType(unsigned char tag);
 // that is not one of the constant tags B C D F I J S Z s.
 const char* constantValueTagLabel(unsigned char tag);
 
+// The attribute names whose structure the grammar reads; every other name
+// is an attribute of unknown structure.
+enum class KnownAttribute : std::uint8_t {
+    Other,
+    Code,
+    ConstantValue,
+    Exceptions,
+    LineNumberTable,
+    LocalVariableTable,
+    SourceFile,
+    StackMap,
+    InnerClasses,
+    Synthetic,
+    Deprecated,
+    PMGClass,
+    Signature,
+    EnclosingMethod,
+    RuntimeVisibleAnnotations,
+    RuntimeInvisibleAnnotations,
+    AnnotationDefault,
+};
+
+// Which of them `name` is, byte for byte and case-sensitively. The grammar
+// dispatches every attribute on it: one look at the name instead of a
+// comparison with each of the sixteen in turn.
+KnownAttribute knownAttribute(const std::string& name);
+
 // Deepest nesting the grammar follows; no real class file comes close, and
 // the bounds keep crafted files from exhausting the stack.
 constexpr int kMaxCodeNesting = 16;          // Code attributes inside Code

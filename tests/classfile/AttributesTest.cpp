@@ -68,6 +68,10 @@ TEST(Attributes, EachKindHasItsSubtree)
          "ATTRIBUTE_INFO_LENGTH:4(ATTR_UNKNOWN:[Value Size:4]DEADBEEF(UNKNOWN_ATTRIBUTE_NAME:Whatever))"},
         {"code", Bytes().u2(0), // names compare with case
          "ATTRIBUTE_INFO_LENGTH:2(ATTR_UNKNOWN:[Value Size:2]0000(UNKNOWN_ATTRIBUTE_NAME:code))"},
+        {"StackMapTable", Bytes().u2(0), // a known name followed by more is another name
+         "ATTRIBUTE_INFO_LENGTH:2(ATTR_UNKNOWN:[Value Size:2]0000(UNKNOWN_ATTRIBUTE_NAME:StackMapTable))"},
+        {"Cod", Bytes().u2(0),
+         "ATTRIBUTE_INFO_LENGTH:2(ATTR_UNKNOWN:[Value Size:2]0000(UNKNOWN_ATTRIBUTE_NAME:Cod))"},
         {"StackMap", Bytes().u2(1).u2(12).u2(2).u1(1).u1(7).u2(5).u2(0),
          "ATTRIBUTE_INFO_LENGTH:12(ATTR_STACK_MAP:1(ATTR_STACK_MAP:(ATTR_STACK_MAP_LOCALS:12(ITEM_INTEGER: "
          "ITEM_OBJECT:5) ATTR_STACK_MAP_ITEMS:)))"},
