@@ -1,28 +1,42 @@
 #include "TreeBuilding.hpp"
 
+#include "SiblingLink.hpp"
+
+namespace {
+
+// The node, given its range before its first counted reference is made:
+// one reference instead of a copy in and out of withRange.
+RefAST ranged(ValueAST* node, ByteRange range)
+{
+    node->setByteRange(range);
+    return RefAST(node);
+}
+
+} // namespace
+
 RefAST shortNode(int type, std::uint16_t value, ByteRange range)
 {
-    return withRange(RefAST(new ShortAST(type, value)), range);
+    return ranged(new ShortAST(type, value), range);
 }
 
 RefAST intNode(int type, std::int32_t value, ByteRange range)
 {
-    return withRange(RefAST(new IntAST(type, value)), range);
+    return ranged(new IntAST(type, value), range);
 }
 
 RefAST stringNode(int type, ByteRange range)
 {
-    return withRange(RefAST(new StringAST(type, std::string())), range);
+    return ranged(new StringAST(type, std::string()), range);
 }
 
 RefAST stringNode(int type, const std::string& value, ByteRange range)
 {
-    return withRange(RefAST(new StringAST(type, value)), range);
+    return ranged(new StringAST(type, value), range);
 }
 
 RefAST byteArrayNode(int type, const std::vector<unsigned char>& value, ByteRange range)
 {
-    return withRange(RefAST(new ByteArrayAST(type, value)), range);
+    return ranged(new ByteArrayAST(type, value), range);
 }
 
 RefAST withRange(RefAST node, ByteRange range)
@@ -46,10 +60,10 @@ void ChildList::append(const RefAST& node)
         if (m_parent)
             m_parent->setFirstChild(node);
     } else {
-        m_last->setNextSibling(node);
+        SiblingLink::of(m_last) = node.get();
     }
     m_last = node.get();
-    for (antlr::AST* next = m_last->getNextSibling().get(); next; next = next->getNextSibling().get())
+    for (antlr::AST* next = SiblingLink::next(m_last); next; next = SiblingLink::next(next))
         m_last = next;
 }
 

@@ -1,5 +1,7 @@
 #include "ValueAST.hpp"
 
+#include "SiblingLink.hpp"
+
 #include "BigEndian.hpp"
 #include "NodeCount.hpp"
 #include "Utf16.hpp"
@@ -18,9 +20,9 @@ std::size_t g_vocabularySize = 0;
 
 // How many references hold `node`. The run-time offers no reader for the
 // count, but taking a reference and giving it back shows it.
-unsigned referenceCount(const RefAST& node)
+unsigned referenceCount(antlr::AST* node)
 {
-    antlr::ASTRef* ref = antlr::ASTRef::getRef(node.get());
+    antlr::ASTRef* ref = antlr::ASTRef::getRef(node);
     const unsigned count = ref->count - 1;
     ref->decrement();
     return count;
@@ -61,22 +63,33 @@ ValueAST::ValueAST()
     ParseNodeCount::countNode();
 }
 
+// GCC sees the releases of the links inlined below but not the counts: it
+// warns that a count is touched after a node was freed, where the count
+// touched is another node's.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 ValueAST::~ValueAST()
 {
     // The run-time's node releases its next sibling from its destructor, so
     // dropping a list of n siblings nests n destructor calls. Cut the chain
     // here one node at a time instead, as far as nobody else holds it, so
     // the widest lists a class file allows cannot exhaust the stack.
-    RefAST next = getNextSibling();
-    if (!next)
+    if (!right)
         return;
-    setNextSibling(nullAST);
-    while (next && referenceCount(next) == 1) {
-        RefAST after = next->getNextSibling();
-        next->setNextSibling(nullAST);
+    antlr::RefBaseAST next = right;
+    right = antlr::RefBaseAST();
+    while (next && referenceCount(next.get()) == 1) {
+        antlr::RefBaseAST& link = SiblingLink::of(next.get());
+        antlr::RefBaseAST after = link;
+        link = antlr::RefBaseAST();
         next = after; // frees the node before it, whose chain is now cut
     }
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
 const char* ValueAST::typeName() const
 {
