@@ -192,7 +192,7 @@ TEST(JavapText, StringsEscapedAsJavapWritesThem)
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"}, // a surrogate pair
         {"\xED\xA0\x80x\xED\xBF\xBF", "?x?"},                 // surrogates without their pairs
-        {"bad\xFFbyte", "bad\xFFbyte"},
+        {"bad\xFF" "byte", "bad\xFF" "byte"},
     };
     for (const auto& [text, written] : cases)
         EXPECT_EQ(javapStringText(text), written) << text;
