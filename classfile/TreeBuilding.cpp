@@ -12,6 +12,14 @@ RefAST ranged(ValueAST* node, ByteRange range)
     return RefAST(node);
 }
 
+// The last of `node` and the siblings after it.
+antlr::AST* lastSibling(antlr::AST* node)
+{
+    for (antlr::AST* next = SiblingLink::next(node); next; next = SiblingLink::next(next))
+        node = next;
+    return node;
+}
+
 } // namespace
 
 RefAST shortNode(int type, std::uint16_t value, ByteRange range)
@@ -62,15 +70,22 @@ void ChildList::append(const RefAST& node)
     } else {
         SiblingLink::of(m_last) = node.get();
     }
-    m_last = node.get();
-    for (antlr::AST* next = SiblingLink::next(m_last); next; next = SiblingLink::next(next))
-        m_last = next;
+    m_last = lastSibling(node.get());
 }
 
 RefAST withChildren(RefAST root, std::initializer_list<RefAST> children)
 {
-    ChildList list(root);
-    for (const RefAST& child : children)
-        list.append(child);
+    // A ChildList's work without counting references to the parent and the
+    // first child: the entries of pools and tables get their few children here.
+    antlr::AST* last = nullptr;
+    for (const RefAST& child : children) {
+        if (!child)
+            continue;
+        if (last)
+            SiblingLink::of(last) = child.get();
+        else
+            root->setFirstChild(child);
+        last = lastSibling(child.get());
+    }
     return root;
 }
