@@ -126,6 +126,9 @@ void buildIndex(unzFile file, ArchiveIndex& index)
             || unzGetFilePos64(file, &entry.position) != UNZ_OK)
             break;
         entry.uncompressedSize = info.uncompressed_size;
+        entry.compressedSize = info.compressed_size;
+        entry.compressionMethod = static_cast<std::uint16_t>(info.compression_method);
+        entry.flags = static_cast<std::uint16_t>(info.flag);
         const std::size_t length = std::min<std::size_t>(info.size_filename, name.size() - 1);
         index.entries.emplace(entryKey(std::string(name.data(), length)), entry);
     }

@@ -23,9 +23,14 @@
 #include <optional>
 #include <string>
 
+// What the central directory says of an entry, kept so that reading it
+// takes no second parse of its header.
 struct IndexedEntry {
     unz64_file_pos position;          // for unzGoToFilePos64
     std::uint64_t uncompressedSize;   // as the central directory declares it
+    std::uint64_t compressedSize;
+    std::uint16_t compressionMethod;  // 0 stored, 8 deflated
+    std::uint16_t flags;              // bit 0: encrypted
 };
 
 // The entry of the archive at `archivePath` that matches `entryName`, from

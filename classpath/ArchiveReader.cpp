@@ -116,12 +116,12 @@ libdeflate_decompressor* decompressor()
 // for anything else, and the entry is then read the slow way, whose
 // handling of odd entries (a stream longer than declared, say) stays the
 // one that decides.
-bool readWholeEntry(unzFile archive, const unz_file_info64& info, std::vector<unsigned char>& bytes)
+bool readWholeEntry(unzFile archive, const IndexedEntry& entry, std::vector<unsigned char>& bytes)
 {
-    const std::uint64_t size = info.uncompressed_size;
-    const std::uint64_t compressed = info.compressed_size;
-    const bool encrypted = (info.flag & 1u) != 0;
-    if (encrypted || (info.compression_method != kStored && info.compression_method != kDeflated)
+    const std::uint64_t size = entry.uncompressedSize;
+    const std::uint64_t compressed = entry.compressedSize;
+    const bool encrypted = (entry.flags & 1u) != 0;
+    if (encrypted || (entry.compressionMethod != kStored && entry.compressionMethod != kDeflated)
         || compressed == 0 || compressed > size + size / 8 + 1024 || size > compressed * kMaxDeflateExpansion)
         return false;
     libdeflate_decompressor* inflater = decompressor();
@@ -216,7 +216,8 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
         || entryName.find('\0') != std::string::npos)
         return false;
     // The index answers for a missing entry, or one over the limit, without
-    // the cost of opening the archive.
+    // the cost of opening the archive. An empty entry counts as missing: a
+    // class file is never empty.
     const std::optional<IndexedEntry> indexed = findIndexedEntry(archivePath, entryName);
     if (!indexed || indexed->uncompressedSize == 0 || indexed->uncompressedSize > std::min(sizeLimit, kMaxArchiveEntrySize))
         return false;
@@ -227,19 +228,13 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     if (unzGoToFilePos64(archive, &position) != UNZ_OK)
         return false;
     ++g_statistics.entriesOpened;
-    unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
-    // An empty entry counts as missing: a class file is never empty.
-    if (info.uncompressed_size == 0 || info.uncompressed_size > std::min(sizeLimit, kMaxArchiveEntrySize))
-        return false;
     std::vector<unsigned char> inflated;
-    bool complete = readWholeEntry(archive, info, inflated);
+    bool complete = readWholeEntry(archive, *indexed, inflated);
     if (!complete) {
         inflated.clear();
         if (unzOpenCurrentFile(archive) != UNZ_OK)
             return false;
-        complete = readOpenEntry(archive, static_cast<std::size_t>(info.uncompressed_size), inflated);
+        complete = readOpenEntry(archive, static_cast<std::size_t>(indexed->uncompressedSize), inflated);
         // A checksum mismatch is not examined: the bytes are what the entry
         // held, and the parser judges them.
         unzCloseCurrentFile(archive);
