@@ -76,16 +76,24 @@ private:
     const Block* blockHolding(std::uint64_t offset)
     {
         const std::uint64_t index = offset / kFileBlockSize;
+        // minizip reads headers a byte or two at a time, nearly always from
+        // the block it read last.
+        if (m_latest && m_latest->index == index) {
+            m_latest->lastUse = ++m_uses;
+            return m_latest;
+        }
         Block* oldest = &m_blocks[0];
         for (Block& block : m_blocks) {
             if (block.lastUse != 0 && block.index == index) {
                 block.lastUse = ++m_uses;
+                m_latest = &block;
                 return &block;
             }
             if (block.lastUse < oldest->lastUse)
                 oldest = &block;
         }
-        return fetch(*oldest, index) ? oldest : nullptr;
+        m_latest = fetch(*oldest, index) ? oldest : nullptr;
+        return m_latest;
     }
 
     bool fetch(Block& block, std::uint64_t index)
@@ -120,6 +128,7 @@ private:
     std::uint64_t m_uses = 0;
     bool m_failed = false;
     std::array<Block, kFileBlocksKept> m_blocks;
+    Block* m_latest = nullptr; // the block read last, holding what it held then
 };
 
 CachedFile* cached(voidpf stream) { return static_cast<CachedFile*>(stream); }
