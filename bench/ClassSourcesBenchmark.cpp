@@ -74,7 +74,8 @@ std::size_t loadEveryClass(const std::vector<std::string>& names)
 }
 
 // Reading and inflating every class entry, the part of the load that is not
-// the parse.
+// the parse: finding the entry, a stat of the jar (as each load makes one),
+// reading and inflating.
 void BM_InflateAllEntries(benchmark::State& state)
 {
     if (!requireGuavaJar(state))

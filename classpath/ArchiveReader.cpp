@@ -109,18 +109,20 @@ libdeflate_decompressor* decompressor()
 }
 
 // The quick way: the entry's compressed bytes read raw, then inflated in one
-// call by libdeflate, which takes a third of the time of zlib's inflate
-// through minizip's stream (and skips the checksum, which is not examined
-// either way). It takes only the plain case: a stored or deflated entry,
-// not encrypted, whose stream ends with exactly the declared size. False
-// for anything else, and the entry is then read the slow way, whose
-// handling of odd entries (a stream longer than declared, say) stays the
-// one that decides.
+// call by libdeflate; reading all the entries of a jar so takes two thirds of
+// the time it takes through zlib's inflate in minizip's stream (and skips the
+// checksum, which is not examined either way). It takes only the plain case:
+// a stored or deflated entry, not encrypted, with sizes a deflate stream can
+// have, whose stream ends with exactly the declared size. False for anything
+// else, and the entry is then read the slow way, whose handling of odd
+// entries (a stream longer than declared, say) stays the one that decides.
 bool readWholeEntry(unzFile archive, const IndexedEntry& entry, std::vector<unsigned char>& bytes)
 {
     const std::uint64_t size = entry.uncompressedSize;
     const std::uint64_t compressed = entry.compressedSize;
     const bool encrypted = (entry.flags & 1u) != 0;
+    // Stored blocks add 5 bytes in 65,535, so a compressed size much over the
+    // inflated one, or far under it, is a damaged or lying header.
     if (encrypted || (entry.compressionMethod != kStored && entry.compressionMethod != kDeflated)
         || compressed == 0 || compressed > size + size / 8 + 1024 || size > compressed * kMaxDeflateExpansion)
         return false;
