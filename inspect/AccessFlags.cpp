@@ -1,5 +1,6 @@
 #include "AccessFlags.hpp"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -116,4 +117,60 @@ std::string modifiersText(std::uint16_t flags, FlagContext context)
         if (flags & flag.bit)
             text += std::string(flag.name) + " ";
     return text;
+}
+
+std::vector<NamedFlag> namedFlags(FlagContext context)
+{
+    std::vector<NamedFlag> flags;
+    for (const Flag& flag : namesFor(context))
+        flags.push_back({flag.bit, flag.name});
+    return flags;
+}
+
+bool flagsFromText(const std::string& text, FlagContext context, std::uint16_t& flags, std::string& error)
+{
+    std::string lower;
+    for (const char c : text)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.size() > 2 && lower.compare(0, 2, "0x") == 0) {
+        unsigned long value = 0;
+        std::size_t used = 0;
+        try {
+            value = std::stoul(lower.substr(2), &used, 16);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used + 2 != lower.size() || value > 0xFFFF) {
+            error = "\"" + text + "\" is not a hex number of 16 bits";
+            return false;
+        }
+        flags = static_cast<std::uint16_t>(value);
+        return true;
+    }
+    unsigned result = 0;
+    std::size_t at = 0;
+    while (at < lower.size()) {
+        const std::size_t end = lower.find_first_of(", |+", at);
+        const std::string word = lower.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? lower.size() : end + 1;
+        if (word.empty())
+            continue;
+        const std::string bare = word.compare(0, 4, "acc_") == 0 ? word.substr(4) : word;
+        bool found = false;
+        for (const Flag& flag : namesFor(context)) {
+            std::string name = std::string(flag.name).substr(4);
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (bare == name || (bare == "strictfp" && name == "strict")) {
+                result |= flag.bit;
+                found = true;
+            }
+        }
+        if (!found) {
+            error = "\"" + word + "\" is not a flag here";
+            return false;
+        }
+    }
+    flags = static_cast<std::uint16_t>(result);
+    return true;
 }

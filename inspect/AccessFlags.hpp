@@ -24,4 +24,18 @@ std::string flagsText(std::uint16_t flags, FlagContext context);
 // is left out when it is an interface, as javap writes interfaces.
 std::string modifiersText(std::uint16_t flags, FlagContext context);
 
+// The flags that have a name in `context`, in javap's order, for a dialog
+// of check boxes: {0x0001, "ACC_PUBLIC"}, ...
+struct NamedFlag {
+    std::uint16_t bit;
+    const char* name;
+};
+std::vector<NamedFlag> namedFlags(FlagContext context);
+
+// The flags written as a hex number ("0x0021") or as names of `context`
+// separated by commas, blanks or '|': javap's ("ACC_PUBLIC") or Java's
+// ("public", "strictfp"), in any case. False with `error` naming a word that
+// is no flag of the context.
+bool flagsFromText(const std::string& text, FlagContext context, std::uint16_t& flags, std::string& error);
+
 #endif

@@ -1,0 +1,45 @@
+// Writing a zip archive anew with some entries replaced, every other entry
+// copied exactly as it is stored: its local header, data and data
+// descriptor byte for byte, its central header byte for byte but for the
+// offset of its local header. Bytes before the first entry (a launcher
+// script, a jmod's header) and the archive comment are kept; entries keep
+// their order. A replaced entry is deflated, with its CRC and sizes in the
+// local header, and keeps its name, times, extra fields and comment.
+//
+// Archives that span disks or need the ZIP64 records (more than 65534
+// entries, 4 GiB) are not rewritten; the error says so.
+#ifndef QUILLON_EDIT_ZIPREWRITE_HPP
+#define QUILLON_EDIT_ZIPREWRITE_HPP
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ZipEntryPlace {
+    std::string name;
+    std::size_t centralOffset = 0; // where its central header begins in the file
+    std::size_t centralLength = 0;
+    std::size_t localOffset = 0;   // where its local header begins in the file
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+};
+
+struct ZipLayout {
+    std::vector<ZipEntryPlace> entries; // in central-directory order
+    std::size_t base = 0;               // what the stored offsets count from (bytes before the zip)
+    std::size_t centralStart = 0;
+    std::size_t endRecord = 0;          // where the end-of-central-directory record begins
+};
+
+// Reads the layout of the archive whose bytes are `archive`; false with
+// `error` for an archive this cannot rewrite.
+bool readZipLayout(const std::string& archive, ZipLayout& layout, std::string& error);
+
+// The archive with the entries at the given indexes of `layout.entries`
+// replaced by new contents; false with `error` when that cannot be done.
+bool rewriteZip(const std::string& archive, const ZipLayout& layout,
+                const std::map<std::size_t, std::vector<unsigned char>>& replacements, std::string& out,
+                std::string& error);
+
+#endif
