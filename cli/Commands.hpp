@@ -20,6 +20,7 @@ int runCheck(const Arguments& args);
 int runRoundtrip(const Arguments& args);
 int runCode(const Arguments& args);
 int runDiff(const Arguments& args);
+int runEdit(const Arguments& args);
 
 const std::vector<Command>& commands();
 

@@ -22,6 +22,8 @@ const char* kOverview =
     "                         compare two classes, or every class of two archives or folders\n"
     "  check FILE...          load every listed class; report the ones that fail\n"
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
+    "  edit FILE [CLASS] OPERATION... (-o OUT | --in-place)\n"
+    "                         change constants, flags, the version or attributes and save\n"
     "\n"
     "quillon-cli COMMAND --help describes one command; quillon-cli --version prints the version.\n"
     "Exit status: 0 success, 1 a class failed, 2 unusable arguments or files\n"
@@ -105,6 +107,28 @@ const std::vector<Command>& commands()
          "FILE: CLASS: first difference at offset K (or the parse error) for each class whose bytes\n"
          "differ, then 'N passed, M failed'. Exit status 1 when any failed.\n",
          runRoundtrip},
+        {"edit",
+         "usage: quillon-cli edit FILE [CLASS] OPERATION... (-o OUT | --in-place)\n"
+         "Edits CLASS of FILE (a class file, archive or folder), each operation in turn, through the\n"
+         "class-file writer, and saves: -o OUT writes a new file, --in-place replaces FILE (through a\n"
+         "temporary file beside it). An archive is written anew with every other entry copied exactly\n"
+         "as it is stored. Operations:\n"
+         "  --set-pool N=VALUE          constant-pool entry #N, read as its kind needs: Java text for\n"
+         "                              Utf8 (escapes as in a string literal), a number for Integer,\n"
+         "                              Float, Long, Double, #I for String, Class, MethodType, #C.#NT\n"
+         "                              for references, #N:#T for NameAndType, KIND:#R for MethodHandle\n"
+         "  --set-flags TARGET=FLAGS    TARGET: class, a field's name, a method's name and descriptor\n"
+         "                              (run(I)V); FLAGS: names (public,static or ACC_PUBLIC|ACC_STATIC)\n"
+         "                              or a hex number (0x0009)\n"
+         "  --set-version MAJOR[.MINOR] the class-file version\n"
+         "  --remove-attribute NAME     every attribute called NAME in the class\n"
+         "  --strip-debug               LineNumberTable, LocalVariableTable, LocalVariableTypeTable,\n"
+         "                              SourceFile and SourceDebugExtension\n"
+         "Without CLASS, a class file's class is edited, and for an archive or folder --strip-debug and\n"
+         "--remove-attribute apply to every class. Prints one line per changed class: its name and\n"
+         "what changed. Exit status: 0 done, 1 an edit was refused (nothing written, the reason on the\n"
+         "standard error stream), 2 unusable arguments or files, or a save that failed.\n",
+         runEdit},
     };
     return all;
 }

@@ -23,7 +23,7 @@ struct ParsedClass {
     std::string error;
 };
 
-ParsedClass parseClass(const ClassBytes& bytes)
+ParsedClass parseClass(const ClassFileBytes& bytes)
 {
     ParsedClass parsed;
     ByteInput in(bytes.data(), bytes.size());
@@ -71,10 +71,10 @@ std::string valueBytes(const RefAST& node)
     return value ? std::string(reinterpret_cast<const char*>(value->getBytes()), value->getByteLength()) : "";
 }
 
-ClassBytes patched(const ClassBytes& original, std::vector<Patch> patches)
+ClassFileBytes patched(const ClassFileBytes& original, std::vector<Patch> patches)
 {
     std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.offset < b.offset; });
-    ClassBytes out;
+    ClassFileBytes out;
     out.reserve(original.size());
     std::size_t at = 0;
     for (const Patch& patch : patches) {
@@ -89,7 +89,7 @@ ClassBytes patched(const ClassBytes& original, std::vector<Patch> patches)
 
 // Writes the edited tree, parses what was written, and holds it to the
 // patches: the bytes must be the original with exactly those replaced.
-EditOutcome finish(const ClassBytes& original, const RefAST& root, const std::vector<Patch>& patches,
+EditOutcome finish(const ClassFileBytes& original, const RefAST& root, const std::vector<Patch>& patches,
                    std::string stepName)
 {
     EditOutcome outcome;
@@ -97,14 +97,14 @@ EditOutcome finish(const ClassBytes& original, const RefAST& root, const std::ve
     ClassFileWriter writer(&out);
     writer.classFile(root);
     const std::string written = out.str();
-    ClassBytes bytes(written.begin(), written.end());
+    ClassFileBytes bytes(written.begin(), written.end());
 
     const ParsedClass reread = parseClass(bytes);
     if (!reread.root) {
         outcome.error = "the edited class does not read back: " + reread.error;
         return outcome;
     }
-    const ClassBytes expected = patched(original, patches);
+    const ClassFileBytes expected = patched(original, patches);
     if (bytes != expected) {
         const auto mismatch = std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end());
         outcome.error = "writing the class back would also change bytes this edit does not touch (from offset " +
@@ -319,7 +319,7 @@ std::vector<AttributePlace> attributePlaces(const RefAST& root)
 
 // The name of the attribute at `place`: its name index, read from the bytes,
 // looked up in the pool.
-std::string attributeName(const ClassBytes& bytes, const std::vector<RefAST>& pool, const AttributePlace& place)
+std::string attributeName(const ClassFileBytes& bytes, const std::vector<RefAST>& pool, const AttributePlace& place)
 {
     const std::uint32_t at = rangeOf(place.length).start;
     if (at + 2 > bytes.size())
@@ -330,7 +330,7 @@ std::string attributeName(const ClassBytes& bytes, const std::vector<RefAST>& po
 // Removes the attributes chosen by `chosen` (one attribute inside another
 // chosen one goes with it) and writes the class.
 template <class Choose>
-EditOutcome removeAttributes(const ClassBytes& bytes, Choose chosen, const std::string& stepName,
+EditOutcome removeAttributes(const ClassFileBytes& bytes, Choose chosen, const std::string& stepName,
                              const std::string& noneFound)
 {
     const ParsedClass parsed = parseClass(bytes);
@@ -435,7 +435,7 @@ std::string hex4(unsigned value)
 
 } // namespace
 
-EditOutcome setPoolEntry(const ClassBytes& bytes, int index, const std::string& text)
+EditOutcome setPoolEntry(const ClassFileBytes& bytes, int index, const std::string& text)
 {
     const ParsedClass parsed = parseClass(bytes);
     if (!parsed.root)
@@ -454,7 +454,7 @@ EditOutcome setPoolEntry(const ClassBytes& bytes, int index, const std::string& 
     return finish(bytes, parsed.root, patches, "Set #" + std::to_string(index) + " to \"" + text + "\"");
 }
 
-EditOutcome setAccessFlags(const ClassBytes& bytes, std::uint32_t flagsOffset, std::uint16_t flags)
+EditOutcome setAccessFlags(const ClassFileBytes& bytes, std::uint32_t flagsOffset, std::uint16_t flags)
 {
     const ParsedClass parsed = parseClass(bytes);
     if (!parsed.root)
@@ -475,7 +475,7 @@ EditOutcome setAccessFlags(const ClassBytes& bytes, std::uint32_t flagsOffset, s
                   "Set flags of " + flagsOwnerName(owner, poolEntries(parsed.root)) + " to " + hex4(flags));
 }
 
-EditOutcome setClassVersion(const ClassBytes& bytes, std::uint16_t major, std::uint16_t minor)
+EditOutcome setClassVersion(const ClassFileBytes& bytes, std::uint16_t major, std::uint16_t minor)
 {
     const ParsedClass parsed = parseClass(bytes);
     if (!parsed.root)
@@ -491,7 +491,7 @@ EditOutcome setClassVersion(const ClassBytes& bytes, std::uint16_t major, std::u
                   "Set version to " + std::to_string(major) + "." + std::to_string(minor));
 }
 
-EditOutcome removeAttributeAt(const ClassBytes& bytes, std::uint32_t attributeOffset)
+EditOutcome removeAttributeAt(const ClassFileBytes& bytes, std::uint32_t attributeOffset)
 {
     std::string name;
     EditOutcome outcome = removeAttributes(
@@ -508,7 +508,7 @@ EditOutcome removeAttributeAt(const ClassBytes& bytes, std::uint32_t attributeOf
     return outcome;
 }
 
-EditOutcome removeAttributesNamed(const ClassBytes& bytes, const std::string& name)
+EditOutcome removeAttributesNamed(const ClassFileBytes& bytes, const std::string& name)
 {
     return removeAttributes(
         bytes, [&](const AttributePlace&, const std::string& attribute) { return attribute == name; },
@@ -522,7 +522,7 @@ const std::set<std::string>& debugAttributeNames()
     return names;
 }
 
-EditOutcome stripDebugAttributes(const ClassBytes& bytes)
+EditOutcome stripDebugAttributes(const ClassFileBytes& bytes)
 {
     return removeAttributes(
         bytes,
@@ -530,7 +530,7 @@ EditOutcome stripDebugAttributes(const ClassBytes& bytes)
         "Strip debug attributes", "");
 }
 
-bool accessFlagsOffsetOf(const ClassBytes& bytes, const std::string& target, std::uint32_t& offset,
+bool accessFlagsOffsetOf(const ClassFileBytes& bytes, const std::string& target, std::uint32_t& offset,
                          std::string& error, FlagsOwner* owner)
 {
     const ParsedClass parsed = parseClass(bytes);

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-using ClassBytes = std::vector<unsigned char>;
+using ClassFileBytes = std::vector<unsigned char>;
 
 struct EditOutcome {
     bool done = false;        // false: refused, and `error` says why
-    ClassBytes bytes;         // the class after the edit, when done
+    ClassFileBytes bytes;         // the class after the edit, when done
     std::string stepName;     // names the edit for undo: Set #12 to "2.0"
     std::string error;
     int attributesRemoved = 0;
-    bool changed(const ClassBytes& before) const { return done && bytes != before; }
+    bool changed(const ClassFileBytes& before) const { return done && bytes != before; }
 };
 
 // Sets entry #index of the constant pool from `text`, read as the entry's
@@ -32,34 +32,34 @@ struct EditOutcome {
 // Module and Package, "#C.#NT" for field and method references, "#N:#T"
 // for NameAndType, "#B:#NT" for dynamic entries, "KIND:#R" for a method
 // handle. The entry keeps its kind.
-EditOutcome setPoolEntry(const ClassBytes& bytes, int index, const std::string& text);
+EditOutcome setPoolEntry(const ClassFileBytes& bytes, int index, const std::string& text);
 
 // Sets the access flags stored at byte `flagsOffset`: those of the class,
 // of a field or of a method (the offset of their ACCESS_FLAGS item).
-EditOutcome setAccessFlags(const ClassBytes& bytes, std::uint32_t flagsOffset, std::uint16_t flags);
+EditOutcome setAccessFlags(const ClassFileBytes& bytes, std::uint32_t flagsOffset, std::uint16_t flags);
 
-EditOutcome setClassVersion(const ClassBytes& bytes, std::uint16_t major, std::uint16_t minor);
+EditOutcome setClassVersion(const ClassFileBytes& bytes, std::uint16_t major, std::uint16_t minor);
 
 // Removes the attribute that begins at byte `attributeOffset` (the offset
 // of its ATTRIBUTE_INFO_LENGTH item): one of the class, a field, a method or
 // a Code attribute.
-EditOutcome removeAttributeAt(const ClassBytes& bytes, std::uint32_t attributeOffset);
+EditOutcome removeAttributeAt(const ClassFileBytes& bytes, std::uint32_t attributeOffset);
 
 // Removes every attribute called `name`, wherever it stands. Done, with the
 // bytes unchanged, when the class has none.
-EditOutcome removeAttributesNamed(const ClassBytes& bytes, const std::string& name);
+EditOutcome removeAttributesNamed(const ClassFileBytes& bytes, const std::string& name);
 
 // The attributes only debuggers and tools read.
 const std::set<std::string>& debugAttributeNames();
 // Removes every attribute named in debugAttributeNames(), as one edit.
-EditOutcome stripDebugAttributes(const ClassBytes& bytes);
+EditOutcome stripDebugAttributes(const ClassFileBytes& bytes);
 
 // The offset of the access flags of `target`: "class", a field's name, or a
 // method's name and descriptor ("run(I)V"; a method's name alone when no
 // field has that name and one method does). False with `error` otherwise.
 // `owner`, when given, tells whose flags they are.
 enum class FlagsOwner { Class, Field, Method };
-bool accessFlagsOffsetOf(const ClassBytes& bytes, const std::string& target, std::uint32_t& offset,
+bool accessFlagsOffsetOf(const ClassFileBytes& bytes, const std::string& target, std::uint32_t& offset,
                          std::string& error, FlagsOwner* owner = nullptr);
 
 #endif

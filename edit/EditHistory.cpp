@@ -1,8 +1,8 @@
 #include "EditHistory.hpp"
 
-ClassEditHistory::ClassEditHistory(ClassBytes opened) : m_saved(opened), m_current(std::move(opened)) {}
+ClassEditHistory::ClassEditHistory(ClassFileBytes opened) : m_saved(opened), m_current(std::move(opened)) {}
 
-void ClassEditHistory::record(const std::string& name, ClassBytes after)
+void ClassEditHistory::record(const std::string& name, ClassFileBytes after)
 {
     m_done.push_back({name, m_current, after});
     m_undone.clear();
@@ -39,7 +39,7 @@ bool ClassEditHistory::redo()
     return true;
 }
 
-bool EditSession::record(const std::string& className, const ClassBytes& before, const EditOutcome& outcome)
+bool EditSession::record(const std::string& className, const ClassFileBytes& before, const EditOutcome& outcome)
 {
     if (!outcome.changed(before))
         return false;
@@ -62,7 +62,7 @@ const ClassEditHistory* EditSession::history(const std::string& className) const
     return found == m_histories.end() ? nullptr : &found->second;
 }
 
-const ClassBytes* EditSession::currentBytes(const std::string& className) const
+const ClassFileBytes* EditSession::currentBytes(const std::string& className) const
 {
     const ClassEditHistory* found = history(className);
     return found ? &found->current() : nullptr;
@@ -84,9 +84,9 @@ bool EditSession::hasUnsavedChanges() const
     return false;
 }
 
-std::map<std::string, ClassBytes> EditSession::unsavedClasses() const
+std::map<std::string, ClassFileBytes> EditSession::unsavedClasses() const
 {
-    std::map<std::string, ClassBytes> changed;
+    std::map<std::string, ClassFileBytes> changed;
     for (const auto& [name, history] : m_histories)
         if (history.isChanged())
             changed.emplace(name, history.current());

@@ -14,15 +14,15 @@
 
 class ClassEditHistory {
 public:
-    explicit ClassEditHistory(ClassBytes opened);
+    explicit ClassEditHistory(ClassFileBytes opened);
 
-    const ClassBytes& current() const { return m_current; }
-    const ClassBytes& saved() const { return m_saved; }
+    const ClassFileBytes& current() const { return m_current; }
+    const ClassFileBytes& saved() const { return m_saved; }
     // Whether the bytes differ from those last saved (or opened).
     bool isChanged() const { return m_current != m_saved; }
 
     // A new step to `after`; the steps that were undone are forgotten.
-    void record(const std::string& name, ClassBytes after);
+    void record(const std::string& name, ClassFileBytes after);
 
     bool canUndo() const { return !m_done.empty(); }
     bool canRedo() const { return !m_undone.empty(); }
@@ -39,11 +39,11 @@ public:
 private:
     struct Step {
         std::string name;
-        ClassBytes before;
-        ClassBytes after;
+        ClassFileBytes before;
+        ClassFileBytes after;
     };
-    ClassBytes m_saved;
-    ClassBytes m_current;
+    ClassFileBytes m_saved;
+    ClassFileBytes m_current;
     std::vector<Step> m_done;
     std::vector<Step> m_undone;
 };
@@ -55,7 +55,7 @@ public:
     // Does `outcome` (an edit of `className`, whose bytes were `before`) as a
     // step: true when it was done and changed the class. A refused edit or
     // one that changed nothing leaves the history as it was.
-    bool record(const std::string& className, const ClassBytes& before, const EditOutcome& outcome);
+    bool record(const std::string& className, const ClassFileBytes& before, const EditOutcome& outcome);
 
     // The history of `className`, or null when it was never edited.
     ClassEditHistory* history(const std::string& className);
@@ -63,12 +63,12 @@ public:
 
     // The bytes the class has now: null when it was never edited (the file's
     // bytes stand).
-    const ClassBytes* currentBytes(const std::string& className) const;
+    const ClassFileBytes* currentBytes(const std::string& className) const;
 
     bool isChanged(const std::string& className) const;
     bool hasUnsavedChanges() const;
     // The classes whose bytes differ from the file's, with their bytes.
-    std::map<std::string, ClassBytes> unsavedClasses() const;
+    std::map<std::string, ClassFileBytes> unsavedClasses() const;
     void markAllSaved();
     void clear() { m_histories.clear(); }
 

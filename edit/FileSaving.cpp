@@ -43,7 +43,7 @@ std::string saveClassFile(const SaveRequest& request)
 {
     if (request.classes.size() != 1)
         return "a class file holds one class";
-    const ClassBytes& bytes = request.classes.begin()->second;
+    const ClassFileBytes& bytes = request.classes.begin()->second;
     const bool inPlace = samePath(request.openedPath, request.targetPath);
     return writeFileSafely(request.targetPath, bytes.data(), bytes.size(), inPlace ? &request.openedStamp : nullptr);
 }
@@ -84,7 +84,7 @@ std::string saveFolder(const SaveRequest& request)
 } // namespace
 
 bool archiveWithClasses(const std::string& archivePath, const std::string& archive,
-                        const std::map<std::string, ClassBytes>& classes, std::string& out, std::string& error)
+                        const std::map<std::string, ClassFileBytes>& classes, std::string& out, std::string& error)
 {
     ZipLayout layout;
     if (!readZipLayout(archive, layout, error))

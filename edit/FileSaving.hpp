@@ -16,7 +16,7 @@ struct SaveRequest {
     FileStamp openedStamp;   // what it was when opened (fileStampOf)
     std::string targetPath;  // where to save: openedPath for Save
     // The classes to write, by the name the class list gives them.
-    std::map<std::string, ClassBytes> classes;
+    std::map<std::string, ClassFileBytes> classes;
 };
 
 // Saves; "" when saved, else what failed, the files being left as they were
@@ -27,6 +27,6 @@ std::string saveEditedClasses(const SaveRequest& request);
 // replaced, for saving and for benchmarks; false with `error` when it
 // cannot be rewritten or lacks one of the classes.
 bool archiveWithClasses(const std::string& archivePath, const std::string& archive,
-                        const std::map<std::string, ClassBytes>& classes, std::string& out, std::string& error);
+                        const std::map<std::string, ClassFileBytes>& classes, std::string& out, std::string& error);
 
 #endif

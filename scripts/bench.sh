@@ -57,7 +57,8 @@ if ! command -v strace >/dev/null 2>&1; then
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_BENCH=ON -DQUILLON_BUILD_TESTS=OFF >/dev/null
-targets=(parse_benchmark class_sources_benchmark class_list_filter_benchmark comparison_benchmark quillon-cli)
+targets=(parse_benchmark class_sources_benchmark class_list_filter_benchmark comparison_benchmark quillon-cli
+  archive_save_benchmark)
 if grep -q '^QUILLON_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(tree_fill_benchmark)
 fi
@@ -95,6 +96,11 @@ if [ -x "$build/bench/tree_fill_benchmark" ]; then
 else
   echo "tree_fill_benchmark not built (QUILLON_BUILD_GUI is off): skipped" | tee -a "$summary"
 fi
+run_benchmark archive_save "$build/bench/archive_save_benchmark"
+# The save against the copy, from the medians of wall-clock time.
+awk '/BM_CopyJarAsCp\/real_time_median/ {copy = $2} /BM_SaveJarWithOneClassChanged\/real_time_median/ {save = $2}
+     END {if (copy > 0 && save > 0) printf "save/cp (wall clock, medians): %.2f\n", save / copy}' "$summary" \
+  | tee -a "$summary"
 
 echo | tee -a "$summary"
 echo "== peak memory of quillon-cli check $jar" | tee -a "$summary"

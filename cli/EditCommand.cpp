@@ -1,0 +1,220 @@
+// quillon-cli edit: edits classes of a file through the class-file writer
+// and saves them, into a new file or in place.
+#include "AccessFlags.hpp"
+#include "CJClassSource.hpp"
+#include "ClassEdit.hpp"
+#include "CliSupport.hpp"
+#include "Commands.hpp"
+#include "FileOpening.hpp"
+#include "FileSaving.hpp"
+#include "PoolValueText.hpp"
+#include "Text.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <set>
+
+namespace {
+
+struct Operation {
+    std::string option; // --set-pool, --set-flags, ...
+    std::string value;  // its argument, "" for --strip-debug
+};
+
+struct EditArguments {
+    std::string file;
+    std::string className;
+    std::vector<Operation> operations;
+    std::string output;
+    bool inPlace = false;
+};
+
+bool takesValue(const std::string& option)
+{
+    return option == "--set-pool" || option == "--set-flags" || option == "--set-version" ||
+           option == "--remove-attribute";
+}
+
+bool appliesToEveryClass(const std::string& option)
+{
+    return option == "--strip-debug" || option == "--remove-attribute";
+}
+
+EditArguments parseArguments(const Arguments& args)
+{
+    EditArguments parsed;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--in-place") {
+            parsed.inPlace = true;
+        } else if (a == "-o") {
+            if (i + 1 >= args.size())
+                throw UsageError{"-o needs a file to write"};
+            parsed.output = args[++i];
+        } else if (a == "--strip-debug") {
+            parsed.operations.push_back({a, ""});
+        } else if (takesValue(a)) {
+            if (i + 1 >= args.size())
+                throw UsageError{a + " needs a value"};
+            parsed.operations.push_back({a, args[++i]});
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError{"unknown option '" + a + "'"};
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.empty() || positional.size() > 2)
+        throw UsageError{"edit takes FILE, an optional CLASS and operations"};
+    parsed.file = positional[0];
+    if (positional.size() == 2)
+        parsed.className = positional[1];
+    if (parsed.operations.empty())
+        throw UsageError{"no operation given (--set-pool, --set-flags, --set-version, --remove-attribute, --strip-debug)"};
+    if (parsed.inPlace == !parsed.output.empty())
+        throw UsageError{"give either -o OUT or --in-place"};
+    return parsed;
+}
+
+bool readClassBytes(const std::string& file, const std::string& dottedName, ClassFileBytes& bytes)
+{
+    if (isClassFilePath(file)) {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad() && !bytes.empty();
+    }
+    CJClassSource source;
+    const std::unique_ptr<antlr::CharBuffer> input(source.findClass(replaceChar(dottedName, '.', '/')));
+    if (!input || !source.classBytes())
+        return false;
+    bytes = *source.classBytes();
+    return true;
+}
+
+FlagContext contextOf(FlagsOwner owner)
+{
+    switch (owner) {
+    case FlagsOwner::Class: return FlagContext::Class;
+    case FlagsOwner::Field: return FlagContext::Field;
+    default: return FlagContext::Method;
+    }
+}
+
+// One operation on one class's bytes.
+EditOutcome applyOperation(const Operation& operation, const ClassFileBytes& bytes)
+{
+    EditOutcome refused;
+    const std::string& value = operation.value;
+    if (operation.option == "--strip-debug")
+        return stripDebugAttributes(bytes);
+    if (operation.option == "--remove-attribute")
+        return removeAttributesNamed(bytes, value);
+    if (operation.option == "--set-version") {
+        const auto dot = value.find('.');
+        std::int32_t major = 0, minor = 0;
+        std::string error;
+        if (!intFromText(value.substr(0, dot), major, error) ||
+            (dot != std::string::npos && !intFromText(value.substr(dot + 1), minor, error)) || major < 0 ||
+            major > 0xFFFF || minor < 0 || minor > 0xFFFF) {
+            refused.error = "--set-version takes MAJOR[.MINOR], each 0 to 65535, not \"" + value + "\"";
+            return refused;
+        }
+        return setClassVersion(bytes, static_cast<std::uint16_t>(major), static_cast<std::uint16_t>(minor));
+    }
+    const auto equals = operation.option == "--set-flags" ? value.rfind('=') : value.find('=');
+    if (equals == std::string::npos) {
+        refused.error = operation.option + " takes " +
+                        (operation.option == "--set-pool" ? "N=VALUE" : "TARGET=FLAGS") + ", not \"" + value + "\"";
+        return refused;
+    }
+    const std::string left = value.substr(0, equals), right = value.substr(equals + 1);
+    if (operation.option == "--set-pool") {
+        std::uint16_t index = 0;
+        if (!poolIndexFromText(left, index, refused.error))
+            return refused;
+        return setPoolEntry(bytes, index, right);
+    }
+    std::uint32_t offset = 0;
+    FlagsOwner owner = FlagsOwner::Class;
+    std::uint16_t flags = 0;
+    if (!accessFlagsOffsetOf(bytes, left, offset, refused.error, &owner) ||
+        !flagsFromText(right, contextOf(owner), flags, refused.error))
+        return refused;
+    return setAccessFlags(bytes, offset, flags);
+}
+
+} // namespace
+
+int runEdit(const Arguments& args)
+{
+    const EditArguments parsed = parseArguments(args);
+    requireReadableFile(parsed.file);
+    const FileStamp opened = fileStampOf(parsed.file);
+    const bool loose = isClassFilePath(parsed.file);
+    if (isFolderPath(parsed.file) && !parsed.inPlace)
+        throw UsageError{"a folder is edited in place: use --in-place"};
+
+    std::vector<std::string> classes;
+    const std::vector<std::string> listed = listedClasses(parsed.file);
+    if (!parsed.className.empty()) {
+        classes.push_back(chooseListedClass(parsed.file, parsed.className));
+    } else if (loose) {
+        if (listed.empty() || listed.front().empty())
+            throw UsageError{parsed.file + " does not parse as a class file"};
+        classes.push_back(listed.front());
+    } else {
+        for (const Operation& operation : parsed.operations)
+            if (!appliesToEveryClass(operation.option))
+                throw UsageError{operation.option + " needs a CLASS when FILE holds several classes"};
+        const std::set<std::string> unique(listed.begin(), listed.end());
+        classes.assign(unique.begin(), unique.end());
+    }
+
+    std::map<std::string, ClassFileBytes> changed;
+    ClassFileBytes looseBytes;
+    for (const std::string& name : classes) {
+        ClassFileBytes bytes;
+        if (!readClassBytes(parsed.file, name, bytes))
+            throw UsageError{"cannot read the class " + name + " of " + parsed.file};
+        const ClassFileBytes original = bytes;
+        looseBytes = original;
+        std::string steps;
+        for (const Operation& operation : parsed.operations) {
+            const EditOutcome outcome = applyOperation(operation, bytes);
+            if (!outcome.done) {
+                std::cerr << parsed.file << ": " << name << ": " << operation.option
+                          << (operation.value.empty() ? "" : " " + operation.value) << ": " << outcome.error
+                          << "\nnothing was written\n";
+                return kExitFailures;
+            }
+            if (!outcome.changed(bytes))
+                continue;
+            steps += (steps.empty() ? "" : "; ") + outcome.stepName;
+            if (outcome.attributesRemoved > 0)
+                steps += " (" + std::to_string(outcome.attributesRemoved) + " removed)";
+            bytes = outcome.bytes;
+        }
+        if (bytes != original) {
+            std::cout << name << ": " << steps << "\n";
+            changed.emplace(name, std::move(bytes));
+        }
+    }
+
+    const std::string target = parsed.inPlace ? parsed.file : parsed.output;
+    if (changed.empty()) {
+        std::cout << "nothing changed\n";
+        if (parsed.inPlace)
+            return kExitOk;
+        // -o still gets its copy; a class file's is the class as it was.
+        if (loose)
+            changed.emplace(classes.front(), looseBytes);
+    }
+    const std::string failure = saveEditedClasses({parsed.file, opened, target, changed});
+    if (!failure.empty()) {
+        std::cerr << "quillon-cli edit: " << failure << "\n";
+        return kExitUsage;
+    }
+    return kExitOk;
+}
