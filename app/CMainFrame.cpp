@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
@@ -77,6 +78,15 @@ QString droppedPath(const QMimeData* data)
 
 } // namespace
 
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_mayClose && !m_mayClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!droppedPath(event->mimeData()).isEmpty())
@@ -116,6 +126,24 @@ void CMainFrame::createMenus()
                                    QStringLiteral("Compare the two classes selected in the class list"));
     for (QAction* compare : {m_fileCompareWith, m_fileCompareWithFolder, m_compareSelected})
         compare->setEnabled(false);
+    m_fileSave = addCommand(QStringLiteral("&Save"), QStringLiteral("Save the edited classes into the file"));
+    m_fileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_fileSaveAs = addCommand(QStringLiteral("Save &As..."),
+                              QStringLiteral("Save the file with the edited classes under another name"));
+    m_fileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    m_editUndo = addCommand(QStringLiteral("&Undo"), QStringLiteral("Undo the last edit of the class shown"));
+    m_editUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_editRedo = addCommand(QStringLiteral("&Redo"), QStringLiteral("Redo the edit last undone"));
+    m_editRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    m_editValue = addCommand(QStringLiteral("Edit &Value..."), QStringLiteral("Change the constant-pool entry"));
+    m_editFlags = addCommand(QStringLiteral("Edit &Flags..."), QStringLiteral("Change the access flags"));
+    m_editVersion = addCommand(QStringLiteral("Edit V&ersion..."), QStringLiteral("Change the class-file version"));
+    m_removeAttribute = addCommand(QStringLiteral("Re&move Attribute"), QStringLiteral("Remove the attribute"));
+    m_stripDebug = addCommand(QStringLiteral("Strip &Debug Attributes"),
+                              QStringLiteral("Remove the line numbers, local variable tables and source file names"));
+    for (QAction* edit : {m_fileSave, m_fileSaveAs, m_editUndo, m_editRedo, m_editValue, m_editFlags, m_editVersion,
+                          m_removeAttribute, m_stripDebug})
+        edit->setEnabled(false);
     m_appExit = addCommand(QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents"));
     m_appExit->setToolTip(QStringLiteral("Exit"));
     connect(m_appExit, &QAction::triggered, this, &QWidget::close);
@@ -161,7 +189,19 @@ void CMainFrame::createMenus()
     file->addAction(m_fileCompareWithFolder);
     file->addAction(m_compareSelected);
     file->addSeparator();
+    file->addAction(m_fileSave);
+    file->addAction(m_fileSaveAs);
+    file->addSeparator();
     file->addAction(m_appExit);
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(m_editUndo);
+    edit->addAction(m_editRedo);
+    edit->addSeparator();
+    edit->addAction(m_editValue);
+    edit->addAction(m_editFlags);
+    edit->addAction(m_editVersion);
+    edit->addAction(m_removeAttribute);
+    edit->addAction(m_stripDebug);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(m_viewToolBar);
     view->addAction(m_viewStatusBar);
@@ -182,12 +222,12 @@ void CMainFrame::createAccelerators()
     m_fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     addAction(m_fileNew);
 
-    // Save, Undo, Cut, Copy and Paste have accelerators but no handler: the
-    // keys are taken here, so that they do nothing anywhere in the window
-    // (the list and the tree would otherwise copy their current line).
+    // Cut, Copy, Paste and the other Undo key have accelerators but no
+    // handler: the keys are taken here, so that they do nothing anywhere in
+    // the window (the list and the tree would otherwise copy their current
+    // line). Ctrl+S and Ctrl+Z are Save's and Undo's.
     const QList<QKeySequence> unhandled = {
-        QKeySequence(Qt::CTRL | Qt::Key_S),
-        QKeySequence(Qt::CTRL | Qt::Key_Z),     QKeySequence(Qt::ALT | Qt::Key_Backspace),
+        QKeySequence(Qt::ALT | Qt::Key_Backspace),
         QKeySequence(Qt::CTRL | Qt::Key_X),     QKeySequence(Qt::SHIFT | Qt::Key_Delete),
         QKeySequence(Qt::CTRL | Qt::Key_C),     QKeySequence(Qt::CTRL | Qt::Key_Insert),
         QKeySequence(Qt::CTRL | Qt::Key_V),     QKeySequence(Qt::SHIFT | Qt::Key_Insert),

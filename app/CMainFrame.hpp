@@ -18,6 +18,7 @@
 #include <QMainWindow>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class CCodeTabs;
@@ -26,6 +27,7 @@ class CClassListPane;
 class CJClassList;
 class COpcodeTree;
 class QAction;
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -90,6 +92,21 @@ public:
     // while the list is not filtered.
     QLabel* filterCountPane() const { return m_filterCount; }
 
+    // Editing: File > Save and Save As, Edit > Undo and Redo (named after
+    // their steps), and the edits of the tree's current item, also in the
+    // tree's context menu. The class editor (CClassEditor) drives them.
+    QAction* fileSaveAction() const { return m_fileSave; }
+    QAction* fileSaveAsAction() const { return m_fileSaveAs; }
+    QAction* undoAction() const { return m_editUndo; }
+    QAction* redoAction() const { return m_editRedo; }
+    QAction* editValueAction() const { return m_editValue; }
+    QAction* editFlagsAction() const { return m_editFlags; }
+    QAction* editVersionAction() const { return m_editVersion; }
+    QAction* removeAttributeAction() const { return m_removeAttribute; }
+    QAction* stripDebugAction() const { return m_stripDebug; }
+    // Asked before the window closes; false keeps it open.
+    void setCloseGuard(std::function<bool()> mayClose) { m_mayClose = std::move(mayClose); }
+
     // The key-state indicator panes, last in the status bar: CAP, NUM, SCRL.
     QList<QLabel*> indicators() const { return m_indicators; }
 
@@ -98,6 +115,7 @@ signals:
     void fileDropped(const QString& path);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -146,6 +164,16 @@ private:
     QAction* m_compareSelected = nullptr;
     QAction* m_findClass = nullptr;
     QAction* m_viewFilter = nullptr;
+    QAction* m_fileSave = nullptr;
+    QAction* m_fileSaveAs = nullptr;
+    QAction* m_editUndo = nullptr;
+    QAction* m_editRedo = nullptr;
+    QAction* m_editValue = nullptr;
+    QAction* m_editFlags = nullptr;
+    QAction* m_editVersion = nullptr;
+    QAction* m_removeAttribute = nullptr;
+    QAction* m_stripDebug = nullptr;
+    std::function<bool()> m_mayClose;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "CQuillonApp.hpp"
 
 #include "CAboutDlg.hpp"
+#include "CClassEditor.hpp"
 #include "CCompareFrame.hpp"
 #include "CClassListPane.hpp"
 #include "CJClassList.hpp"
@@ -61,6 +62,8 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
     connect(frame->fileCompareWithAction(), &QAction::triggered, this, &CQuillonApp::OnFileCompareWith);
     connect(frame->fileCompareWithFolderAction(), &QAction::triggered, this, &CQuillonApp::OnFileCompareWithFolder);
     connect(frame->compareSelectedAction(), &QAction::triggered, this, &CQuillonApp::OnCompareSelected);
+    m_editor = new CClassEditor(*this, *frame, *m_pDocument);
+    frame->setCloseGuard([this] { return m_editor->mayCloseFile(); });
     frame->classList()->setShowClassTree(
         [this](antlr::RefAST root, const std::string& className) { ShowClassTree(root, className); });
     m_pDocument->OnNewDocument();
@@ -102,6 +105,9 @@ void CQuillonApp::OnFileNew()
 
 void CQuillonApp::OpenFile(const std::string& path)
 {
+    // Unsaved edits are saved, dropped or keep the file open, as the user says.
+    if (m_editor && !m_editor->mayCloseFile())
+        return;
     const unsigned generation = ++m_openGeneration;
     m_folderWalk.reset();
     m_strPath = path;
@@ -114,6 +120,7 @@ void CQuillonApp::OpenFile(const std::string& path)
     if (isFolderPath(m_strPath)) {
         m_folderWalk = std::make_unique<FolderWalk>(openFolderSources(m_strPath));
         m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
+        m_editor->fileOpened(m_strPath);
         continueFolderListing(generation);
         return;
     }
@@ -121,6 +128,7 @@ void CQuillonApp::OpenFile(const std::string& path)
     // (parsed and cached on the way) or the class entries of an archive.
     const std::vector<std::string> names = openClassSources(m_strPath);
     m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
+    m_editor->fileOpened(m_strPath);
     showListedClasses(names);
 }
 
@@ -159,6 +167,16 @@ void CQuillonApp::showListedClasses(const std::vector<std::string>& names)
 
 void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className)
 {
+    // An edited class shows as its edits left it, parsed from its new bytes.
+    if (const ClassFileBytes* edited = m_editor ? m_editor->editedBytes(className) : nullptr) {
+        std::string problem;
+        root = parseClassBytes(*edited, problem);
+        m_pMainWnd->opcodeTree()->ShowClass(root, className);
+        setShownClass(root, className);
+        m_pMainWnd->showClassBytes(std::make_shared<const std::vector<unsigned char>>(*edited));
+        m_editor->updateCommands();
+        return;
+    }
     m_pMainWnd->opcodeTree()->ShowClass(root, className);
     setShownClass(root, className);
     // The bytes beside the tree: those the tree was parsed from, or those of
@@ -166,6 +184,8 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
     const std::string internalName = replaceChar(className, '.', '/');
     if (root) {
         m_pMainWnd->showClassBytes(cachedClassBytes(internalName));
+        if (m_editor)
+            m_editor->updateCommands();
         return;
     }
     const LoadFailure* failure = earlierLoadFailure(internalName);
@@ -173,6 +193,8 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
         m_pMainWnd->showParseFailure(failure->bytes, failure->stopOffset, failure->message);
     else
         m_pMainWnd->showClassBytes(nullptr);
+    if (m_editor)
+        m_editor->updateCommands();
 }
 
 void CQuillonApp::setShownClass(antlr::RefAST root, const std::string& className)

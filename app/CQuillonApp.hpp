@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class CClassEditor;
 class CMainFrame;
 class CQuillonDoc;
 class FolderWalk;
@@ -67,6 +68,10 @@ public:
     void OnCompareSelected();
 
     CMainFrame* mainFrame() const { return m_pMainWnd.get(); }
+    // The edits of the open file (Edit menu, File > Save).
+    CClassEditor* editor() const { return m_editor; }
+    // The name of the class the tree shows, "" when none.
+    const std::string& shownClassName() const { return m_shownName; }
     CQuillonDoc* document() const { return m_pDocument.get(); }
     RecentFileList& recentFiles() { return m_recentFiles; }
     // The path last chosen with File > Open (or on the command line).
@@ -89,6 +94,7 @@ private:
     RecentFileList m_recentFiles{kRecentFileCount};
     std::unique_ptr<CQuillonDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
+    CClassEditor* m_editor = nullptr; // owned by the main window
 };
 
 #endif

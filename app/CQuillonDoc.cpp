@@ -12,6 +12,7 @@ CQuillonDoc::CQuillonDoc(RecentFileList& recentFiles, QObject* parent)
 bool CQuillonDoc::OnNewDocument()
 {
     m_path.clear();
+    m_modified = false;
     emit titleChanged(frameTitle());
     return true;
 }
@@ -19,6 +20,7 @@ bool CQuillonDoc::OnNewDocument()
 void CQuillonDoc::SetPathName(const QString& path, bool addToRecentFileList)
 {
     m_path = QFileInfo(path).absoluteFilePath();
+    m_modified = false;
     if (addToRecentFileList)
         m_recentFiles.add(m_path);
     emit titleChanged(frameTitle());
@@ -31,5 +33,13 @@ QString CQuillonDoc::GetTitle() const
 
 QString CQuillonDoc::frameTitle() const
 {
-    return GetTitle() + QStringLiteral(" - Quillon");
+    return (m_modified ? QStringLiteral("*") : QString()) + GetTitle() + QStringLiteral(" - Quillon");
+}
+
+void CQuillonDoc::SetModifiedFlag(bool modified)
+{
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    emit titleChanged(frameTitle());
 }

@@ -20,6 +20,10 @@ public:
     const QString& GetPathName() const { return m_path; }
     // The file's name, or "Untitled".
     QString GetTitle() const;
+    // Whether the file has unsaved changes, which the title marks with a
+    // '*' before the name.
+    void SetModifiedFlag(bool modified);
+    bool IsModified() const { return m_modified; }
     // What the main window's title bar shows.
     QString frameTitle() const;
 
@@ -29,6 +33,7 @@ signals:
 private:
     RecentFileList& m_recentFiles;
     QString m_path;
+    bool m_modified = false;
 };
 
 #endif

@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +35,22 @@ void BM_CopyJarAsCp(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(kGuavaJar)));
 }
 BENCHMARK(BM_CopyJarAsCp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The copy flushed to disk as the save flushes its file: the same promise.
+void BM_CopyJarAsCpAndFlush(benchmark::State& state)
+{
+    if (!requireGuavaJar(state))
+        return;
+    const std::string target = scratchFolder() + "/copy-flushed.jar";
+    for (auto _ : state) {
+        std::filesystem::copy_file(kGuavaJar, target, std::filesystem::copy_options::overwrite_existing);
+        const int fd = ::open(target.c_str(), O_WRONLY);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(kGuavaJar)));
+}
+BENCHMARK(BM_CopyJarAsCpAndFlush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveJarWithOneClassChanged(benchmark::State& state)
 {

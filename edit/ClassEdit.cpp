@@ -435,6 +435,13 @@ std::string hex4(unsigned value)
 
 } // namespace
 
+RefAST parseClassBytes(const ClassFileBytes& bytes, std::string& error)
+{
+    ParsedClass parsed = parseClass(bytes);
+    error = parsed.error;
+    return parsed.root;
+}
+
 EditOutcome setPoolEntry(const ClassFileBytes& bytes, int index, const std::string& text)
 {
     const ParsedClass parsed = parseClass(bytes);

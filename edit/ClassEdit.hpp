@@ -10,6 +10,8 @@
 #ifndef QUILLON_EDIT_CLASSEDIT_HPP
 #define QUILLON_EDIT_CLASSEDIT_HPP
 
+#include "ValueAST.hpp"
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -25,6 +27,10 @@ struct EditOutcome {
     int attributesRemoved = 0;
     bool changed(const ClassFileBytes& before) const { return done && bytes != before; }
 };
+
+// Parses a class on its own (no supertypes are loaded), as the edits do;
+// null, with `error` saying why and where, when it does not parse.
+RefAST parseClassBytes(const ClassFileBytes& bytes, std::string& error);
 
 // Sets entry #index of the constant pool from `text`, read as the entry's
 // kind needs it (PoolValueText.hpp): Java text for a Utf8 entry, a number

@@ -8,17 +8,23 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
+// In one read of the size the file has: a stream's character iterator took
+// longer than the rest of a save.
 bool readWholeFile(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(&bytes[0], size);
+    return in.gcount() == size;
 }
 
 bool samePath(const std::string& a, const std::string& b)

@@ -98,8 +98,10 @@ else
 fi
 run_benchmark archive_save "$build/bench/archive_save_benchmark"
 # The save against the copy, from the medians of wall-clock time.
-awk '/BM_CopyJarAsCp\/real_time_median/ {copy = $2} /BM_SaveJarWithOneClassChanged\/real_time_median/ {save = $2}
-     END {if (copy > 0 && save > 0) printf "save/cp (wall clock, medians): %.2f\n", save / copy}' "$summary" \
+awk '/BM_CopyJarAsCp\/real_time_median/ {copy = $2} /BM_CopyJarAsCpAndFlush\/real_time_median/ {flushed = $2}
+     /BM_SaveJarWithOneClassChanged\/real_time_median/ {save = $2}
+     END {if (copy > 0 && save > 0) printf "save/cp (wall clock, medians): %.2f; save/(cp and fsync): %.2f\n",
+          save / copy, flushed > 0 ? save / flushed : 0}' "$summary" \
   | tee -a "$summary"
 
 echo | tee -a "$summary"

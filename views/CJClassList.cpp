@@ -8,6 +8,7 @@
 #include <antlr/ANTLRException.hpp>
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QStyle>
 
 #include <algorithm>
@@ -26,8 +27,14 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount())
             return QVariant();
+        const bool marked = m_marked.count(nameAt(index.row())) > 0;
         if (role == Qt::DisplayRole)
-            return toWidgetText(nameAt(index.row()));
+            return toWidgetText(nameAt(index.row())) + (marked ? QStringLiteral(" *") : QString());
+        if (role == Qt::FontRole && marked) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
         if (role == Qt::SizeHintRole && m_lineSize.isValid())
             return m_lineSize;
         return QVariant();
@@ -76,6 +83,15 @@ public:
     }
 
     const std::vector<std::size_t>& shown() const { return m_shown; }
+
+    void setMarked(std::set<std::string> names)
+    {
+        if (names == m_marked)
+            return;
+        m_marked = std::move(names);
+        if (!m_shown.empty())
+            emit dataChanged(index(0), index(rowCount() - 1));
+    }
     // Every line gets this size: the view then measures no line itself.
     void setLineSize(QSize size) { m_lineSize = size; }
 
@@ -83,6 +99,7 @@ private:
     ClassNameFilter m_all;
     std::vector<std::size_t> m_shown;
     QSize m_lineSize;
+    std::set<std::string> m_marked;
 };
 
 CJClassList::CJClassList(QWidget* parent) : QListView(parent), m_model(new ClassListModel(this))
@@ -262,4 +279,9 @@ void CJClassList::OnItemchanged()
     } catch (...) {
         userPrompts().showError(QStringLiteral("Error"), QStringLiteral("Exception!!!"));
     }
+}
+
+void CJClassList::setMarkedNames(std::set<std::string> classNames)
+{
+    m_model->setMarked(std::move(classNames));
 }

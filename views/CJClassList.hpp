@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     // back; the class structure tree keeps showing it throughout.
     void setFilter(const std::string& pattern);
     const std::string& filter() const { return m_filter; }
+
+    // Marks the lines of `classNames` as changed (bold, with a '*' after
+    // the name); every other line shows plain.
+    void setMarkedNames(std::set<std::string> classNames);
 
 signals:
     // After every change of the lines shown.

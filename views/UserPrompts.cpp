@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -26,6 +27,31 @@ public:
         bool ok = false;
         const QString chosen = QInputDialog::getItem(parent, title, label, items, current, true, &ok);
         return ok ? chosen : QString();
+    }
+
+    QString askText(QWidget* parent, const QString& title, const QString& label, const QString& text) override
+    {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+        return ok ? (answer.isNull() ? QStringLiteral("") : answer) : QString();
+    }
+
+    QString saveFileName(QWidget* parent, const QString& proposed) override
+    {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), proposed);
+    }
+
+    UnsavedChoice askUnsavedChanges(QWidget* parent, const QString& fileName) override
+    {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillon"),
+                        QStringLiteral("Save the changes to %1?").arg(fileName),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+        box.setDefaultButton(QMessageBox::Save);
+        switch (box.exec()) {
+        case QMessageBox::Save: return UnsavedChoice::Save;
+        case QMessageBox::Discard: return UnsavedChoice::Discard;
+        default: return UnsavedChoice::Cancel;
+        }
     }
 
     int runModal(QDialog& dialog) override { return dialog.exec(); }

@@ -35,6 +35,27 @@ public:
         (void)parent, (void)title, (void)label, (void)items, (void)current;
         return QString();
     }
+    // Asks for one line of text (`text` proposed) and returns it, or a null
+    // string when the user cancels. Prompts that cannot ask answer as
+    // Cancel does.
+    virtual QString askText(QWidget* parent, const QString& title, const QString& label, const QString& text)
+    {
+        (void)parent, (void)title, (void)label, (void)text;
+        return QString();
+    }
+    // The save-file dialog, `proposed` filled in; "" when the user cancels.
+    virtual QString saveFileName(QWidget* parent, const QString& proposed)
+    {
+        (void)parent, (void)proposed;
+        return QString();
+    }
+    // What to do with the unsaved changes of `fileName` before it is closed.
+    enum class UnsavedChoice { Save, Discard, Cancel };
+    virtual UnsavedChoice askUnsavedChanges(QWidget* parent, const QString& fileName)
+    {
+        (void)parent, (void)fileName;
+        return UnsavedChoice::Cancel;
+    }
     // Shows `dialog` modally and returns its result.
     virtual int runModal(QDialog& dialog) = 0;
     // A message box with no owner window, the error icon and an OK button.

@@ -208,9 +208,11 @@ TEST_F(Window, MenusToolbarAndPrompts)
         for (QAction* entry : menu->menu()->actions())
             entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     }
-    EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Help"}));
     EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "Compare &With...", "Compare With Fol&der...",
-                                    "&Compare", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
+                                    "&Compare", "-", "&Save", "Save &As...", "-", "E&xit",
+                                    "&Undo", "&Redo", "-", "Edit &Value...", "Edit &Flags...", "Edit V&ersion...",
+                                    "Re&move Attribute", "Strip &Debug Attributes", "&Toolbar", "&Status Bar", "S&plit",
                                     "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter",
                                     "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
@@ -235,7 +237,7 @@ TEST_F(Window, StatusBarFallsBackToReadyAndTheBarsCanBeHidden)
 
     QAction* toolbarToggle = nullptr;
     QAction* statusToggle = nullptr;
-    for (QAction* entry : frame().menuBar()->actions().value(1)->menu()->actions()) {
+    for (QAction* entry : frame().menuBar()->actions().value(2)->menu()->actions()) {
         if (entry->text() == "&Toolbar")
             toolbarToggle = entry;
         if (entry->text() == "&Status Bar")
