@@ -257,3 +257,4 @@ TEST_F(EditWindow, SaveWritesTheArchiveAndClosingAsks)
 }
 
 } // namespace
+
