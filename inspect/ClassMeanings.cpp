@@ -113,6 +113,22 @@ std::string ClassMeanings::indexMeaning(std::uint32_t index, int type) const
     return wrong.empty() ? m_pool.describe(index) : wrong;
 }
 
+std::string ClassMeanings::memberDescriptorMeaning(std::uint32_t index, bool method) const
+{
+    std::string descriptor, error;
+    if (!m_pool.checkedUtf8(index, descriptor))
+        return descriptor;
+    if (method) {
+        JavaMethodType type;
+        return descriptor + " \u2192 " +
+               (parseMethodDescriptor(descriptor, type, error) ? methodTypeText(type)
+                                                               : "malformed method descriptor: " + error);
+    }
+    std::string type;
+    return descriptor + " \u2192 " +
+           (parseFieldDescriptor(descriptor, type, error) ? type : "malformed field descriptor: " + error);
+}
+
 std::string ClassMeanings::descriptorIndexMeaning(std::uint32_t index) const
 {
     std::string descriptor;
@@ -243,12 +259,13 @@ std::string ClassMeanings::meaningOf(const RefAST& node, const RefAST& parent, i
     case T::TYPE:
         if (parentType == T::ATTR_STACK_MAP_LOCALS || parentType == T::ATTR_STACK_MAP_ITEMS)
             return "unknown verification type " + std::to_string(value);
-        if (parentType == T::CONSTANT_NAMEANDTYPE || parentType == T::FIELD_INFO
-            || parentType == T::LOCAL_VARIABLE_TABLE_ENTRY || parentType == T::ANNOTATION || parentType == T::VALUE)
+        if (parentType == T::FIELD_INFO || parentType == T::LOCAL_VARIABLE_TABLE_ENTRY)
+            return memberDescriptorMeaning(value, false);
+        if (parentType == T::CONSTANT_NAMEANDTYPE || parentType == T::ANNOTATION || parentType == T::VALUE)
             return descriptorIndexMeaning(value);
         return indexMeaning(value, T::CONSTANT_UTF8);
     case T::SIGNATURE:
-        return descriptorIndexMeaning(value);
+        return memberDescriptorMeaning(value, true);
     case T::SIGNATURE_INDEX: {
         std::string signature;
         if (!m_pool.checkedUtf8(value, signature))

@@ -31,6 +31,9 @@ public:
 private:
     std::string indexMeaning(std::uint32_t index, int type) const;
     std::string descriptorIndexMeaning(std::uint32_t index) const;
+    // The descriptor of a field (a local variable) or of a method: one of
+    // the other kind is wrong there, and the JVM refuses it.
+    std::string memberDescriptorMeaning(std::uint32_t index, bool method) const;
     std::string referenceIndexMeaning(const RefAST& node, const RefAST& parent) const;
     std::string bootstrapMeaning(std::uint16_t index) const;
     std::string innerClassMeaning(const RefAST& entry) const;

@@ -70,6 +70,9 @@ ByteVector richClass()
                  b.attribute("Exceptions", Bytes().u2(1).u2(ioException))});
     b.addMethod(0x0008, "<clinit>", "()V");
     b.addMethod(0x8040, "bridge", "(J", {});
+    // Descriptors of the other kind, as an edit of a shared Utf8 entry leaves them.
+    b.addField(0x0000, "fieldOfMethodType", "()V");
+    b.addMethod(0x0000, "methodOfFieldType", "J");
 
     const Bytes lines = Bytes().u2(1).u2(4).u2(70);
     const Bytes locals = Bytes().u2(2).u2(12).u2(5).u2(b.nameIndex("c")).u2(b.nameIndex("C")).u2(4)
@@ -131,6 +134,8 @@ TEST(ClassMeanings, EveryKindOfItemAndEveryWrongReference)
         {"METHOD_INFO", "static {}"},
         {"METHOD_INFO", "bridge <malformed method descriptor: a type is missing at the end>"},
         {"ACCESS_FLAGS", "(0x8040) ACC_BRIDGE, 0x8000"},
+        {"TYPE", "()V \u2192 malformed field descriptor: unexpected '(' at 0"},
+        {"SIGNATURE", "J \u2192 malformed method descriptor: expected '(' at 0"},
         {"ATTR_CODE", "stack=2, locals=5"},
         {"CODE_BYTES", "1 byte of code, 1 instruction"},
         {"EXCEPTION_INFO", "pc 0\u201310 \u2192 13, catch java/io/IOException"},
@@ -195,6 +200,37 @@ TEST(ClassMeanings, ReleasesByMajorVersion)
         const ParseOutcome parsed = parseBytes(b.build());
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         expectItems(parsed.tree, {{"VERSION", v.version}, {"MINOR", v.minorMeaning}});
+    }
+}
+
+TEST(AccessFlags, ReadFromNamesOrHex)
+{
+    struct Case {
+        const char* text;
+        FlagContext context;
+        int flags; // -1: refused
+    };
+    const Case cases[] = {
+        {"public,static", FlagContext::Method, 0x0009},
+        {"ACC_PUBLIC | acc_final  super", FlagContext::Class, 0x0031},
+        {"strictfp synchronized", FlagContext::Method, 0x0820},
+        {"volatile", FlagContext::Field, 0x0040},
+        {"volatile", FlagContext::Method, -1}, // ACC_BRIDGE's bit, but not its name
+        {"0x1019", FlagContext::Field, 0x1019},
+        {"0xFFFF", FlagContext::Class, 0xFFFF},
+        {"0x10000", FlagContext::Class, -1},
+        {"0x", FlagContext::Class, -1},
+        {"", FlagContext::Class, 0},
+        {"publik", FlagContext::Class, -1},
+    };
+    for (const Case& c : cases) {
+        std::uint16_t flags = 0xABCD;
+        std::string error;
+        EXPECT_EQ(flagsFromText(c.text, c.context, flags, error), c.flags >= 0) << c.text;
+        if (c.flags >= 0)
+            EXPECT_EQ(flags, c.flags) << c.text;
+        else
+            EXPECT_FALSE(error.empty()) << c.text;
     }
 }
 
