@@ -1,9 +1,11 @@
 #include "CliSupport.hpp"
 
 #include "CJClassRecord.hpp"
+#include "CJClassSource.hpp"
 #include "FileOpening.hpp"
 #include "LabelEscaping.hpp"
 #include "LoadDiagnostics.hpp"
+#include "Text.hpp"
 
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
 
 void requireReadableFile(const std::string& path)
 {
@@ -113,4 +117,19 @@ void ProgressLine::advance()
     ++m_done;
     if (m_enabled && (m_done % 50 == 0 || m_done == m_total))
         std::cerr << "\r" << m_verb << " " << m_done << "/" << m_total << std::flush;
+}
+
+bool readListedClassBytes(const std::string& file, const std::string& dottedName, std::vector<unsigned char>& bytes)
+{
+    if (isClassFilePath(file)) {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return static_cast<bool>(in) || in.eof();
+    }
+    CJClassSource source;
+    const std::unique_ptr<antlr::CharBuffer> input(source.findClass(replaceChar(dottedName, '.', '/')));
+    if (!input || !source.classBytes())
+        return false;
+    bytes = *source.classBytes();
+    return true;
 }

@@ -42,6 +42,12 @@ struct LoadOutcome {
 };
 LoadOutcome loadListedClass(const std::string& dottedName);
 
+// The bytes of a listed class: the loose file itself, or what the class
+// path that opening FILE set up holds under the class's name (an archive's
+// entry under its layout's prefixes, a folder's file). False when they
+// cannot be read.
+bool readListedClassBytes(const std::string& file, const std::string& dottedName, std::vector<unsigned char>& bytes);
+
 // The text reported for a class that did not load.
 std::string failureText(const LoadOutcome& outcome);
 

@@ -1,19 +1,14 @@
 // quillon-cli edit: edits classes of a file through the class-file writer
 // and saves them, into a new file or in place.
 #include "AccessFlags.hpp"
-#include "CJClassSource.hpp"
 #include "ClassEdit.hpp"
 #include "CliSupport.hpp"
 #include "Commands.hpp"
 #include "FileOpening.hpp"
 #include "FileSaving.hpp"
 #include "PoolValueText.hpp"
-#include "Text.hpp"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <memory>
 #include <set>
 
 namespace {
@@ -76,21 +71,6 @@ EditArguments parseArguments(const Arguments& args)
     if (parsed.inPlace == !parsed.output.empty())
         throw UsageError{"give either -o OUT or --in-place"};
     return parsed;
-}
-
-bool readClassBytes(const std::string& file, const std::string& dottedName, ClassFileBytes& bytes)
-{
-    if (isClassFilePath(file)) {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return !in.bad() && !bytes.empty();
-    }
-    CJClassSource source;
-    const std::unique_ptr<antlr::CharBuffer> input(source.findClass(replaceChar(dottedName, '.', '/')));
-    if (!input || !source.classBytes())
-        return false;
-    bytes = *source.classBytes();
-    return true;
 }
 
 FlagContext contextOf(FlagsOwner owner)
@@ -176,7 +156,7 @@ int runEdit(const Arguments& args)
     ClassFileBytes looseBytes;
     for (const std::string& name : classes) {
         ClassFileBytes bytes;
-        if (!readClassBytes(parsed.file, name, bytes))
+        if (!readListedClassBytes(parsed.file, name, bytes) || bytes.empty())
             throw UsageError{"cannot read the class " + name + " of " + parsed.file};
         const ClassFileBytes original = bytes;
         looseBytes = original;

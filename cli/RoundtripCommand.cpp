@@ -1,37 +1,13 @@
-#include "CJClassSource.hpp"
 #include "ClassFileLexer.hpp"
 #include "ClassFileParser.hpp"
 #include "ClassFileWriter.hpp"
 #include "CliSupport.hpp"
 #include "Commands.hpp"
-#include "FileOpening.hpp"
-#include "Text.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <sstream>
 
 namespace {
-
-// The bytes of a listed class: the loose file itself, or what the class path
-// that opening FILE set up holds under the class's name (an archive's entry
-// under its layout's prefixes, a folder's file).
-bool readClassBytes(const std::string& file, const std::string& dottedName, std::vector<unsigned char>& bytes)
-{
-    if (isClassFilePath(file)) {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return static_cast<bool>(in) || in.eof();
-    }
-    CJClassSource source;
-    const std::unique_ptr<antlr::CharBuffer> input(source.findClass(replaceChar(dottedName, '.', '/')));
-    if (!input || !source.classBytes())
-        return false;
-    bytes = *source.classBytes();
-    return true;
-}
 
 // Parses `bytes` on their own and writes the tree back; "" when the bytes
 // come back unchanged, else what went wrong. The class sources install their
@@ -71,6 +47,6 @@ int runRoundtrip(const Arguments& args)
         throw UsageError{"roundtrip takes one or more FILEs"};
     return reportOverListedClasses(args, "round-tripped", [](const std::string& file, const std::string& name) {
         std::vector<unsigned char> bytes;
-        return readClassBytes(file, name, bytes) ? roundTrip(bytes) : std::string("cannot be read");
+        return readListedClassBytes(file, name, bytes) ? roundTrip(bytes) : std::string("cannot be read");
     });
 }

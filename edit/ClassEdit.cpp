@@ -145,31 +145,6 @@ std::string utf8Text(const std::vector<RefAST>& pool, std::uint16_t index)
     return pool[index]->getText();
 }
 
-const char* entryKindName(int type)
-{
-    switch (type) {
-    case T::CONSTANT_UTF8: return "Utf8";
-    case T::CONSTANT_UNICODE: return "Unicode";
-    case T::CONSTANT_INTEGER: return "Integer";
-    case T::CONSTANT_FLOAT: return "Float";
-    case T::CONSTANT_LONG: return "Long";
-    case T::CONSTANT_DOUBLE: return "Double";
-    case T::CONSTANT_CLASS: return "Class";
-    case T::CONSTANT_STRING: return "String";
-    case T::CONSTANT_FIELDREF: return "Fieldref";
-    case T::CONSTANT_METHODREF: return "Methodref";
-    case T::CONSTANT_INTERFACEMETHODREF: return "InterfaceMethodref";
-    case T::CONSTANT_NAMEANDTYPE: return "NameAndType";
-    case T::CONSTANT_METHODHANDLE: return "MethodHandle";
-    case T::CONSTANT_METHODTYPE: return "MethodType";
-    case T::CONSTANT_DYNAMIC: return "Dynamic";
-    case T::CONSTANT_INVOKEDYNAMIC: return "InvokeDynamic";
-    case T::CONSTANT_MODULE: return "Module";
-    case T::CONSTANT_PACKAGE: return "Package";
-    default: return "unknown";
-    }
-}
-
 // Sets a ShortAST child and adds the patch of its two bytes.
 void setShort(const RefAST& node, std::uint16_t value, std::vector<Patch>& patches)
 {
@@ -282,7 +257,8 @@ std::string setEntryValue(const RefAST& entry, const std::string& text, std::vec
         return "";
     }
     default:
-        return std::string("a ") + entryKindName(entry->getType()) + " entry cannot be edited";
+        // A Unicode entry (tag 2), which no compiler has written since Java 1.0.
+        return "an entry of this kind cannot be edited";
     }
 }
 
