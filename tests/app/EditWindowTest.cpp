@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 
@@ -131,6 +132,10 @@ TEST_F(EditWindow, ValueEditKeepsThePlaceAndUndoesByName)
     const QString before = count->text(0);
     EXPECT_TRUE(frame().editValueAction()->isEnabled());
     EXPECT_FALSE(frame().editFlagsAction()->isEnabled());
+    // The same commands in the tree's context menu.
+    EXPECT_EQ(tree().contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_TRUE(m_app.editor()->contextMenu()->actions().contains(frame().editValueAction()));
+    EXPECT_TRUE(m_app.editor()->contextMenu()->actions().contains(frame().stripDebugAction()));
 
     m_prompts.m_text = QStringLiteral("total");
     frame().editValueAction()->trigger();
@@ -220,8 +225,11 @@ TEST_F(EditWindow, SaveWritesTheArchiveAndClosingAsks)
     open(other);
     EXPECT_EQ(m_prompts.m_unsavedAsked, 1);
     EXPECT_EQ(m_app.path(), m_jar);
-    EXPECT_FALSE(frame().close());
+    emit frame().fileDropped(QString::fromStdString(other));
     EXPECT_EQ(m_prompts.m_unsavedAsked, 2);
+    EXPECT_EQ(m_app.path(), m_jar);
+    EXPECT_FALSE(frame().close());
+    EXPECT_EQ(m_prompts.m_unsavedAsked, 3);
 
     press(Qt::Key_S);
     EXPECT_EQ(frame().windowTitle(), "two.jar - Quillon");
@@ -230,7 +238,7 @@ TEST_F(EditWindow, SaveWritesTheArchiveAndClosingAsks)
     ASSERT_TRUE(readArchiveEntryBytes(m_jar, "a/A.class", saved));
     EXPECT_EQ(saved, edited);
     open(other); // nothing unsaved: no question
-    EXPECT_EQ(m_prompts.m_unsavedAsked, 2);
+    EXPECT_EQ(m_prompts.m_unsavedAsked, 3);
     EXPECT_EQ(m_app.path(), other);
 
     // Save As writes another file and opens it; Discard drops the edits.
