@@ -166,6 +166,19 @@ TEST(PoolEntryEdit, WriterThatWouldRenameAttributesIsRefused)
     EXPECT_NE(outcome.error.find("bytes this edit does not touch"), std::string::npos) << outcome.error;
 }
 
+TEST(PoolEntryEdit, ClassTheWriterWouldNotGiveBackIsRefused)
+{
+    // The parser holds every NaN as the canonical one, so this float would
+    // come back with other bits: no edit of the class may write that.
+    ClassFileBuilder b;
+    b.thisClass("p/K").superClass("java/lang/Object");
+    b.rawEntry(Bytes().u1(4).u4(0x7FC00001));
+    const ByteVector bytes = b.build();
+    const EditOutcome outcome = setClassVersion(bytes, 52, 0);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_NE(outcome.error.find("bytes this edit does not touch"), std::string::npos) << outcome.error;
+}
+
 TEST(FlagsAndVersionEdit, ChangeOnlyTheirTwoBytes)
 {
     const PoolClass c = poolClass();
