@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QTreeWidget>
 
+#include <charconv>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -170,6 +172,20 @@ std::string utf8At(const RefAST& root, std::uint16_t index)
     return "#" + std::to_string(index);
 }
 
+// The shortest text that reads back as the same value, so that a proposal
+// accepted as it stands changes nothing.
+template <class T>
+QString floatingText(T value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return QString::fromLatin1(text, static_cast<int>(result.ptr - text));
+}
+
 // What the value dialog proposes for an entry: its value as the edit reads it.
 QString valueText(const RefAST& entry)
 {
@@ -192,9 +208,9 @@ QString valueText(const RefAST& entry)
         return escaped;
     }
     case T::CONSTANT_INTEGER:
-    case T::CONSTANT_FLOAT:
-    case T::CONSTANT_LONG:
-    case T::CONSTANT_DOUBLE: return QString::fromStdString(entry->getText());
+    case T::CONSTANT_LONG: return QString::fromStdString(entry->getText());
+    case T::CONSTANT_FLOAT: return floatingText(static_cast<const FloatAST*>(entry.get())->getValue());
+    case T::CONSTANT_DOUBLE: return floatingText(static_cast<const DoubleAST*>(entry.get())->getValue());
     case T::CONSTANT_CLASS:
     case T::CONSTANT_METHODTYPE:
     case T::CONSTANT_MODULE:

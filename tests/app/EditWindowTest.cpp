@@ -10,6 +10,7 @@
 #include "CQuillonApp.hpp"
 #include "CClassEditor.hpp"
 #include "ClassPath.hpp"
+#include "ClassFileBuilder.hpp"
 #include "TestFiles.hpp"
 #include "TreeItems.hpp"
 #include "UserPrompts.hpp"
@@ -171,6 +172,31 @@ TEST_F(EditWindow, ValueEditKeepsThePlaceAndUndoesByName)
     ASSERT_EQ(m_prompts.m_errors.size(), 1);
     EXPECT_TRUE(m_prompts.m_errors[0].contains("not an escape")) << m_prompts.m_errors[0].toStdString();
     EXPECT_EQ(frame().undoAction()->text(), "&Undo Set #5 to \"total\"");
+}
+
+TEST_F(EditWindow, ProposedNumbersReadBackAsTheSameValue)
+{
+    // Accepting what the dialog proposes changes nothing: no step is made.
+    ClassFileBuilder b;
+    b.thisClass("n/N").superClass("java/lang/Object");
+    b.rawEntry(Bytes().u1(6).u8(0x400921FB54442D18ull), 2); // Math.PI
+    b.rawEntry(Bytes().u1(4).u4(0x3DCCCCCD));               // 0.1f
+    b.rawEntry(Bytes().u1(4).u4(0xFF800000));               // -Infinity
+    b.longConstant(-9000000000000000000LL);
+    const std::string path = m_dir.file("n/N.class");
+    writeFile(path, b.build());
+    open(path);
+    for (const char* entry : {"[000005]:CONSTANT_DOUBLE", "[000007]:CONSTANT_FLOAT", "[000008]:CONSTANT_FLOAT",
+                              "[000009]:CONSTANT_LONG"}) {
+        SCOPED_TRACE(entry);
+        ASSERT_TRUE(choose(QString::fromLatin1(entry)));
+        m_prompts.m_text = QStringLiteral("?");
+        frame().editValueAction()->trigger(); // refused, but shows what it proposes
+        m_prompts.m_text = m_prompts.m_proposed;
+        frame().editValueAction()->trigger();
+        EXPECT_FALSE(frame().undoAction()->isEnabled()) << m_prompts.m_proposed.toStdString();
+    }
+    EXPECT_EQ(m_prompts.m_proposed, "-9000000000000000000l");
 }
 
 TEST_F(EditWindow, FlagsVersionAndAttributes)
