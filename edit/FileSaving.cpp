@@ -47,10 +47,19 @@ std::string listedClassName(const std::string& archivePath, const std::string& e
 
 std::string saveClassFile(const SaveRequest& request)
 {
-    if (request.classes.size() != 1)
+    if (request.classes.size() > 1)
         return "a class file holds one class";
-    const ClassFileBytes& bytes = request.classes.begin()->second;
     const bool inPlace = samePath(request.openedPath, request.targetPath);
+    if (request.classes.empty()) {
+        // Nothing edited: the file as it is, for Save As.
+        std::string bytes;
+        if (inPlace)
+            return "";
+        if (!readWholeFile(request.openedPath, bytes))
+            return "cannot read " + request.openedPath;
+        return writeFileSafely(request.targetPath, bytes.data(), bytes.size());
+    }
+    const ClassFileBytes& bytes = request.classes.begin()->second;
     return writeFileSafely(request.targetPath, bytes.data(), bytes.size(), inPlace ? &request.openedStamp : nullptr);
 }
 

@@ -215,6 +215,9 @@ TEST(ClassAndFolderSaving, WriteTheClassFilesInPlace)
     EXPECT_EQ(readFile(loose), asString(edit.bytes));
     // The stamp of the file as opened no longer holds after it was saved.
     EXPECT_NE(saveEditedClasses({loose, opened, loose, {{"a.A", classA}}}), "");
+    // Save As without edits copies the file.
+    ASSERT_EQ(saveEditedClasses({loose, fileStampOf(loose), dir.file("A-copy.class"), {}}), "");
+    EXPECT_EQ(readFile(dir.file("A-copy.class")), asString(edit.bytes));
 
     writeFile(dir.file("tree/a/B.class"), simpleClass("a/B"));
     writeFile(dir.file("tree/a/A.class"), classA);
