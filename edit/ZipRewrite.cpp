@@ -205,6 +205,10 @@ bool rewriteZip(const std::string& archive, const ZipLayout& layout,
             crc32(crc32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size())));
         const std::size_t local = entry.localOffset;
         const std::size_t nameLength = u2At(archive, local + 26);
+        if (local + kLocalHeaderSize + nameLength + u2At(archive, local + 28) > spanEnd) {
+            error = "the local header of " + entry.name + " reaches past its entry";
+            return false;
+        }
         const std::string name = archive.substr(local + kLocalHeaderSize, nameLength);
         const std::string extra = withoutZip64Field(
             archive.substr(local + kLocalHeaderSize + nameLength, u2At(archive, local + 28)));

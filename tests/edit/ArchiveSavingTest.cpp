@@ -184,6 +184,17 @@ TEST(ArchiveSaving, FailuresLeaveTheFileAsItWas)
               std::string::npos);
     EXPECT_EQ(readFile(text), "not a zip");
 
+    // A local header whose name runs past its entry, as a damaged or
+    // hostile archive may have it.
+    std::string damaged = buildTestZip("", {zipEntry("a/A.class", asString(classA))}, "");
+    damaged[26] = '\xFF';
+    damaged[27] = '\x7F';
+    const std::string bad = dir.file("bad.jar");
+    writeText(bad, damaged);
+    const std::string past = saveEditedClasses({bad, fileStampOf(bad), bad, {{"a.A", edit.bytes}}});
+    EXPECT_NE(past.find("reaches past its entry"), std::string::npos) << past;
+    EXPECT_EQ(readFile(bad), damaged);
+
     // A folder that does not exist, or that cannot be written to.
     const std::string nowhere = saveEditedClasses({jar, fileStampOf(jar), dir.file("no/such/a.jar"), {{"a.A", edit.bytes}}});
     EXPECT_NE(nowhere.find("cannot create a temporary file in " + dir.file("no/such")), std::string::npos) << nowhere;
