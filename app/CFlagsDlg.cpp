@@ -18,8 +18,13 @@ CFlagsDlg::CFlagsDlg(std::uint16_t flags, FlagContext context, const QString& ow
     auto* grid = new QGridLayout;
     int row = 0;
     for (const NamedFlag& flag : namedFlags(context)) {
-        auto* box = new QCheckBox(QString::fromLatin1(flag.name), this);
+        // The Java word (public, strictfp), javap's name in the tip.
+        QString word = QString::fromLatin1(flag.name).mid(4).toLower();
+        if (word == QLatin1String("strict"))
+            word = QStringLiteral("strictfp");
+        auto* box = new QCheckBox(word, this);
         box->setObjectName(QString::fromLatin1(flag.name));
+        box->setToolTip(QString::fromLatin1(flag.name));
         grid->addWidget(box, row, 0);
         grid->addWidget(new QLabel(QStringLiteral("0x%1").arg(flag.bit, 4, 16, QLatin1Char('0')), this), row, 1);
         m_boxes.emplace_back(flag, box);

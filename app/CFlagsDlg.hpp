@@ -1,6 +1,7 @@
 // The dialog that sets access flags: a check box for each flag that has a
-// name in the context (class, field or method), with the hex value beside,
-// which can also be typed for bits that have no name.
+// name in the context (class, field or method), by its Java word (public,
+// static), with the flag's hex value beside; the whole value can also be
+// typed in hex, for bits that have no name.
 #ifndef QUILLON_APP_CFLAGSDLG_HPP
 #define QUILLON_APP_CFLAGSDLG_HPP
 

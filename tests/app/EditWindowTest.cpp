@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
@@ -197,6 +198,28 @@ TEST_F(EditWindow, ProposedNumbersReadBackAsTheSameValue)
         EXPECT_FALSE(frame().undoAction()->isEnabled()) << m_prompts.m_proposed.toStdString();
     }
     EXPECT_EQ(m_prompts.m_proposed, "-9000000000000000000l");
+}
+
+TEST(FlagsDialog, BoxesAndHexFollowEachOther)
+{
+    CFlagsDlg dialog(0x0209, FlagContext::Method, QStringLiteral("run"));
+    EXPECT_EQ(dialog.checkBox("ACC_PUBLIC")->text(), "public");
+    EXPECT_EQ(dialog.checkBox("ACC_STRICT")->text(), "strictfp");
+    EXPECT_TRUE(dialog.checkBox("ACC_PUBLIC")->isChecked());
+    EXPECT_TRUE(dialog.checkBox("ACC_STATIC")->isChecked());
+    EXPECT_EQ(dialog.checkBox("ACC_SUPER"), nullptr); // not a method's flag
+    EXPECT_EQ(dialog.hexField()->text(), "0x0209");
+
+    // A box keeps the bits without a name (0x0200 for a method).
+    dialog.checkBox("ACC_STATIC")->setChecked(false);
+    EXPECT_EQ(dialog.flags(), 0x0201);
+    EXPECT_EQ(dialog.hexField()->text(), "0x0201");
+    dialog.hexField()->setText(QStringLiteral("0x0410"));
+    emit dialog.hexField()->textEdited(dialog.hexField()->text());
+    EXPECT_EQ(dialog.flags(), 0x0410);
+    EXPECT_TRUE(dialog.checkBox("ACC_ABSTRACT")->isChecked());
+    EXPECT_TRUE(dialog.checkBox("ACC_FINAL")->isChecked());
+    EXPECT_FALSE(dialog.checkBox("ACC_PUBLIC")->isChecked());
 }
 
 TEST_F(EditWindow, FlagsVersionAndAttributes)
