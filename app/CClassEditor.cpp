@@ -459,12 +459,7 @@ void CClassEditor::updateCommands()
     m_frame.fileSaveAction()->setEnabled(unsaved);
     m_frame.fileSaveAsAction()->setEnabled(!m_path.empty());
     m_document.SetModifiedFlag(unsaved);
-    std::set<std::string> changed;
-    for (const auto& [className, bytes] : m_session.unsavedClasses()) {
-        (void)bytes;
-        changed.insert(className);
-    }
-    m_frame.classList()->setMarkedNames(changed);
+    m_frame.classList()->setMarkedNames(m_session.changedClassNames());
 
     const ItemTarget target = targetOf(m_frame.opcodeTree()->shownRoot(), m_frame.opcodeTree()->currentItem());
     const bool shown = static_cast<bool>(m_frame.opcodeTree()->shownRoot());

@@ -84,6 +84,15 @@ bool EditSession::hasUnsavedChanges() const
     return false;
 }
 
+std::set<std::string> EditSession::changedClassNames() const
+{
+    std::set<std::string> names;
+    for (const auto& [name, history] : m_histories)
+        if (history.isChanged())
+            names.insert(name);
+    return names;
+}
+
 std::map<std::string, ClassFileBytes> EditSession::unsavedClasses() const
 {
     std::map<std::string, ClassFileBytes> changed;

@@ -9,6 +9,7 @@
 #include "ClassEdit.hpp"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
 
     bool isChanged(const std::string& className) const;
     bool hasUnsavedChanges() const;
+    // The names of the classes whose bytes differ from the file's.
+    std::set<std::string> changedClassNames() const;
     // The classes whose bytes differ from the file's, with their bytes.
     std::map<std::string, ClassFileBytes> unsavedClasses() const;
     void markAllSaved();

@@ -52,6 +52,7 @@ TEST(EditSession, SavingMakesTheCurrentBytesTheReference)
     ASSERT_TRUE(session.record("a.A", a, setClassVersion(a, 50, 0)));
     ASSERT_TRUE(session.record("a.B", b, setClassVersion(b, 51, 0)));
     EXPECT_EQ(session.unsavedClasses().size(), 2u);
+    EXPECT_EQ(session.changedClassNames(), (std::set<std::string>{"a.A", "a.B"}));
     EXPECT_EQ(session.currentBytes("a.C"), nullptr);
 
     session.markAllSaved();
