@@ -10,6 +10,9 @@ constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::size_t kZip64EndRecordSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kEndRecordSize = 22;
@@ -25,6 +28,13 @@ std::uint32_t u4At(const std::string& bytes, std::size_t at)
     return static_cast<std::uint32_t>(u2At(bytes, at)) | (static_cast<std::uint32_t>(u2At(bytes, at + 2)) << 16);
 }
 
+std::uint64_t u8At(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::uint64_t>(u4At(bytes, at)) | (static_cast<std::uint64_t>(u4At(bytes, at + 4)) << 32);
+}
+
+void putU8(std::string& bytes, std::size_t at, std::uint64_t value);
+
 void putU2(std::string& bytes, std::size_t at, std::uint32_t value)
 {
     bytes[at] = static_cast<char>(value & 0xFF);
@@ -35,6 +45,35 @@ void putU4(std::string& bytes, std::size_t at, std::uint32_t value)
 {
     putU2(bytes, at, value & 0xFFFF);
     putU2(bytes, at + 2, value >> 16);
+}
+
+void putU8(std::string& bytes, std::size_t at, std::uint64_t value)
+{
+    putU4(bytes, at, static_cast<std::uint32_t>(value & 0xFFFFFFFFu));
+    putU4(bytes, at + 4, static_cast<std::uint32_t>(value >> 32));
+}
+
+// Where the ZIP64 extra field of the central header at `at` holds the
+// local header's offset (the sizes before it when their fields are
+// 0xFFFFFFFF), or npos when it does not hold it.
+std::size_t zip64OffsetAt(const std::string& archive, std::size_t at)
+{
+    const std::size_t nameLength = u2At(archive, at + 28);
+    const std::size_t extraStart = at + kCentralHeaderSize + nameLength;
+    const std::size_t extraEnd = extraStart + u2At(archive, at + 30);
+    for (std::size_t field = extraStart; field + 4 <= extraEnd;) {
+        const std::size_t size = u2At(archive, field + 2);
+        if (u2At(archive, field) == 1) {
+            std::size_t value = field + 4;
+            if (u4At(archive, at + 24) == 0xFFFFFFFFu)
+                value += 8;
+            if (u4At(archive, at + 20) == 0xFFFFFFFFu)
+                value += 8;
+            return value + 8 <= std::min(extraEnd, field + 4 + size) ? value : std::string::npos;
+        }
+        field += 4 + size;
+    }
+    return std::string::npos;
 }
 
 void appendU2(std::string& bytes, std::uint32_t value)
@@ -107,25 +146,39 @@ bool readZipLayout(const std::string& archive, ZipLayout& layout, std::string& e
         error = "it spans several disks";
         return false;
     }
-    const std::uint16_t count = u2At(archive, end + 10);
-    const std::uint32_t centralSize = u4At(archive, end + 12);
-    const std::uint32_t centralOffset = u4At(archive, end + 16);
-    if ((end >= 20 && u4At(archive, end - 20) == kZip64LocatorSignature) || count == 0xFFFF ||
-        centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF) {
-        error = "it is a ZIP64 archive, which cannot be rewritten yet";
-        return false;
+    std::uint64_t count = u2At(archive, end + 10);
+    std::uint64_t centralSize = u4At(archive, end + 12);
+    std::uint64_t centralOffset = u4At(archive, end + 16);
+    // The ZIP64 end record stands right before its locator, which stands
+    // right before the end record.
+    std::size_t centralEnd = end;
+    if (end >= kZip64LocatorSize + kZip64EndRecordSize &&
+        u4At(archive, end - kZip64LocatorSize) == kZip64LocatorSignature) {
+        const std::size_t record = end - kZip64LocatorSize - kZip64EndRecordSize;
+        if (u4At(archive, record) != kZip64EndSignature || u8At(archive, record + 4) != kZip64EndRecordSize - 12 ||
+            u4At(archive, record + 16) != 0 || u4At(archive, record + 20) != 0 ||
+            u4At(archive, end - kZip64LocatorSize + 4) != 0 || u4At(archive, end - kZip64LocatorSize + 16) > 1) {
+            error = "its ZIP64 end record is not where its locator stands, or it spans several disks";
+            return false;
+        }
+        count = u8At(archive, record + 32);
+        centralSize = u8At(archive, record + 40);
+        centralOffset = u8At(archive, record + 48);
+        layout.zip64EndRecord = record;
+        layout.zip64Locator = end - kZip64LocatorSize;
+        centralEnd = record;
     }
-    if (centralSize > end || end - centralSize < centralOffset) {
+    if (centralSize > centralEnd || centralEnd - centralSize < centralOffset) {
         error = "its central directory does not lie where its end record says";
         return false;
     }
-    layout.centralStart = end - centralSize;
+    layout.centralStart = centralEnd - centralSize;
     layout.base = layout.centralStart - centralOffset;
     layout.endRecord = end;
 
     std::size_t at = layout.centralStart;
-    for (std::uint16_t i = 0; i < count; ++i) {
-        if (at + kCentralHeaderSize > end || u4At(archive, at) != kCentralSignature) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (at + kCentralHeaderSize > centralEnd || u4At(archive, at) != kCentralSignature) {
             error = "central header " + std::to_string(i) + " is damaged";
             return false;
         }
@@ -137,8 +190,27 @@ bool readZipLayout(const std::string& archive, ZipLayout& layout, std::string& e
         entry.centralLength = length;
         entry.flags = u2At(archive, at + 8);
         entry.method = u2At(archive, at + 10);
-        entry.localOffset = layout.base + u4At(archive, at + 42);
-        if (at + length > end || entry.localOffset + kLocalHeaderSize > layout.centralStart ||
+        std::uint64_t offset = u4At(archive, at + 42);
+        if (at + length > centralEnd) {
+            error = "the entry " + entry.name + " is damaged";
+            return false;
+        }
+        if (offset == 0xFFFFFFFFu) {
+            const std::size_t wide = zip64OffsetAt(archive, at);
+            if (wide == std::string::npos) {
+                error = "the entry " + entry.name + " has no ZIP64 field for its offset";
+                return false;
+            }
+            entry.offsetField = wide - at;
+            entry.offsetIsWide = true;
+            offset = u8At(archive, wide);
+        }
+        if (offset > archive.size() - layout.base) {
+            error = "the entry " + entry.name + " is damaged";
+            return false;
+        }
+        entry.localOffset = layout.base + static_cast<std::size_t>(offset);
+        if (entry.localOffset + kLocalHeaderSize > layout.centralStart ||
             u4At(archive, entry.localOffset) != kLocalSignature) {
             error = "the entry " + entry.name + " is damaged";
             return false;
@@ -146,7 +218,7 @@ bool readZipLayout(const std::string& archive, ZipLayout& layout, std::string& e
         layout.entries.push_back(entry);
         at += length;
     }
-    if (at != end) {
+    if (at != centralEnd) {
         error = "its central directory holds more than its end record counts";
         return false;
     }
@@ -249,24 +321,48 @@ bool rewriteZip(const std::string& archive, const ZipLayout& layout,
     }
 
     const std::size_t centralStart = out.size();
-    if (centralStart - layout.base > 0xFFFFFFFFu) {
-        error = "the archive would need the ZIP64 records, which cannot be written yet";
-        return false;
-    }
+    const bool zip64 = layout.zip64EndRecord != std::string::npos;
     for (std::size_t index = 0; index < layout.entries.size(); ++index) {
         const ZipEntryPlace& entry = layout.entries[index];
         const auto rebuilt = newCentral.find(index);
         const std::size_t at = out.size();
-        if (rebuilt != newCentral.end())
+        const std::uint64_t offset = newOffset[index] - layout.base;
+        if (rebuilt != newCentral.end()) {
             out += rebuilt->second;
-        else
+        } else {
             out.append(archive, entry.centralOffset, entry.centralLength);
-        putU4(out, at + 42, static_cast<std::uint32_t>(newOffset[index] - layout.base));
+            if (entry.offsetIsWide) {
+                putU8(out, at + entry.offsetField, offset);
+                continue;
+            }
+        }
+        if (offset >= 0xFFFFFFFFu) {
+            error = "the entry " + entry.name + " would lie past 4 GiB, which needs a ZIP64 field it lacks";
+            return false;
+        }
+        putU4(out, at + 42, static_cast<std::uint32_t>(offset));
     }
-    const std::size_t centralSize = out.size() - centralStart;
+    const std::uint64_t centralSize = out.size() - centralStart;
+    const std::uint64_t centralOffset = centralStart - layout.base;
+    if (zip64) {
+        // The ZIP64 end record and its locator, then the end record, whose
+        // fields that say "see the ZIP64 record" keep saying it.
+        const std::size_t record = out.size();
+        out.append(archive, layout.zip64EndRecord, kZip64EndRecordSize);
+        putU8(out, record + 40, centralSize);
+        putU8(out, record + 48, centralOffset);
+        const std::size_t locator = out.size();
+        out.append(archive, layout.zip64Locator, kZip64LocatorSize);
+        putU8(out, locator + 8, record - layout.base);
+    } else if (centralOffset + centralSize >= 0xFFFFFFFFu) {
+        error = "the archive would pass 4 GiB, which needs the ZIP64 records it lacks";
+        return false;
+    }
     const std::size_t endStart = out.size();
     out.append(archive, layout.endRecord, std::string::npos);
-    putU4(out, endStart + 12, static_cast<std::uint32_t>(centralSize));
-    putU4(out, endStart + 16, static_cast<std::uint32_t>(centralStart - layout.base));
+    if (u4At(out, endStart + 12) != 0xFFFFFFFFu)
+        putU4(out, endStart + 12, static_cast<std::uint32_t>(centralSize));
+    if (u4At(out, endStart + 16) != 0xFFFFFFFFu)
+        putU4(out, endStart + 16, static_cast<std::uint32_t>(centralOffset));
     return true;
 }

@@ -6,8 +6,11 @@
 // their order. A replaced entry is deflated, with its CRC and sizes in the
 // local header, and keeps its name, times, extra fields and comment.
 //
-// Archives that span disks or need the ZIP64 records (more than 65534
-// entries, 4 GiB) are not rewritten; the error says so.
+// An archive in the ZIP64 form (more than 65534 entries, or made so by its
+// writer) keeps that form: its ZIP64 end records are written anew and an
+// entry's ZIP64 offset is kept in its extra field. Archives that span disks,
+// and rewrites that would move an entry past 4 GiB, are refused; the error
+// says so.
 #ifndef QUILLON_EDIT_ZIPREWRITE_HPP
 #define QUILLON_EDIT_ZIPREWRITE_HPP
 
@@ -18,6 +21,10 @@
 
 struct ZipEntryPlace {
     std::string name;
+    // Where the offset of its local header stands in the central header:
+    // at 42, or in its ZIP64 extra field when that field holds it.
+    std::size_t offsetField = 42;
+    bool offsetIsWide = false;
     std::size_t centralOffset = 0; // where its central header begins in the file
     std::size_t centralLength = 0;
     std::size_t localOffset = 0;   // where its local header begins in the file
@@ -30,6 +37,10 @@ struct ZipLayout {
     std::size_t base = 0;               // what the stored offsets count from (bytes before the zip)
     std::size_t centralStart = 0;
     std::size_t endRecord = 0;          // where the end-of-central-directory record begins
+    // The ZIP64 end record and its locator, when the archive has them
+    // (npos otherwise); the central directory ends where the record begins.
+    std::size_t zip64EndRecord = std::string::npos;
+    std::size_t zip64Locator = std::string::npos;
 };
 
 // Reads the layout of the archive whose bytes are `archive`; false with

@@ -35,7 +35,7 @@ std::string deflated(const std::string& data)
 } // namespace
 
 std::string buildTestZip(const std::string& prefix, const std::vector<TestZipEntry>& entries,
-                         const std::string& comment, bool offsetsFromZip)
+                         const std::string& comment, bool offsetsFromZip, bool zip64)
 {
     std::string out = prefix;
     const std::size_t base = offsetsFromZip ? prefix.size() : 0;
@@ -75,24 +75,53 @@ std::string buildTestZip(const std::string& prefix, const std::vector<TestZipEnt
         u4(central, crc);
         u4(central, body.size());
         u4(central, entry.data.size());
+        std::string extra = entry.extra;
+        if (zip64) {
+            u2(extra, 1);
+            u2(extra, 8);
+            u4(extra, offset);
+            u4(extra, 0);
+        }
         u2(central, static_cast<unsigned>(entry.name.size()));
-        u2(central, static_cast<unsigned>(entry.extra.size()));
+        u2(central, static_cast<unsigned>(extra.size()));
         u2(central, static_cast<unsigned>(entry.comment.size()));
         u2(central, 0);
         u2(central, 0);
         u4(central, entry.name.back() == '/' ? 0x41ED0010ul : 0x81A40000ul);
-        u4(central, offset);
-        central += entry.name + entry.extra + entry.comment;
+        u4(central, zip64 ? 0xFFFFFFFFul : offset);
+        central += entry.name + extra + entry.comment;
     }
     const std::size_t centralOffset = out.size() - base;
     out += central;
+    if (zip64) {
+        const std::size_t record = out.size() - base;
+        u4(out, 0x06064b50);
+        u4(out, 44);
+        u4(out, 0);
+        u2(out, 45);
+        u2(out, 45);
+        u4(out, 0);
+        u4(out, 0);
+        for (const unsigned long value : {static_cast<unsigned long>(entries.size()),
+                                          static_cast<unsigned long>(entries.size()),
+                                          static_cast<unsigned long>(central.size()),
+                                          static_cast<unsigned long>(centralOffset)}) {
+            u4(out, value);
+            u4(out, 0);
+        }
+        u4(out, 0x07064b50);
+        u4(out, 0);
+        u4(out, record);
+        u4(out, 0);
+        u4(out, 1);
+    }
     u4(out, 0x06054b50);
     u2(out, 0);
     u2(out, 0);
-    u2(out, static_cast<unsigned>(entries.size()));
-    u2(out, static_cast<unsigned>(entries.size()));
-    u4(out, central.size());
-    u4(out, centralOffset);
+    u2(out, zip64 ? 0xFFFF : static_cast<unsigned>(entries.size()));
+    u2(out, zip64 ? 0xFFFF : static_cast<unsigned>(entries.size()));
+    u4(out, zip64 ? 0xFFFFFFFFul : central.size());
+    u4(out, zip64 ? 0xFFFFFFFFul : centralOffset);
     u2(out, static_cast<unsigned>(comment.size()));
     out += comment;
     return out;

@@ -19,9 +19,12 @@ struct TestZipEntry {
 
 // The archive's bytes: `prefix`, the entries, the central directory, the
 // end record with `comment`. With `offsetsFromZip` the stored offsets count
-// from the end of the prefix (a jmod), else from the file's start.
+// from the end of the prefix (a jmod), else from the file's start. With
+// `zip64` the archive takes the ZIP64 form, as writers make it for more
+// than 65534 entries: every offset in a ZIP64 extra field, the ZIP64 end
+// record and its locator, and an end record that refers to them.
 std::string buildTestZip(const std::string& prefix, const std::vector<TestZipEntry>& entries,
-                         const std::string& comment, bool offsetsFromZip = false);
+                         const std::string& comment, bool offsetsFromZip = false, bool zip64 = false);
 
 // The entry `name` of the archive at `path` inflated by minizip; false when
 // it cannot be read or its CRC does not match.
