@@ -15,12 +15,9 @@
 #include "ParseBytes.hpp"
 #include "TestFiles.hpp"
 #include "TreeItems.hpp"
-#include "UserPrompts.hpp"
 #include "WindowPlacement.hpp"
 
-#include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -157,18 +154,8 @@ TEST_F(WindowPlacement, TheComparisonWindowReopensAsTheLastOneWas)
     EXPECT_TRUE(last.isMaximized());
 }
 
-class OpenPrompts : public UserPrompts {
-public:
-    QString m_answer;
-    QString openFileName(QWidget*, const QStringList&) override { return m_answer; }
-    int runModal(QDialog&) override { return QDialog::Accepted; }
-    void showError(const QString&, const QString&) override {}
-};
-
 TEST_F(WindowPlacement, AtTheFirstSizeAnEightyColumnLineOfCodeFitsBesideTheHexPanesFullRows)
 {
-    OpenPrompts prompts;
-    UserPrompts* previous = installUserPrompts(&prompts);
     TemporaryDirectory directory;
     {
         CQuillonApp app;
@@ -177,8 +164,7 @@ TEST_F(WindowPlacement, AtTheFirstSizeAnEightyColumnLineOfCodeFitsBesideTheHexPa
         frame.resize(1280, 760); // the first size, where the screen is large enough
         const std::string jar = directory.file("code.jar");
         writeArchive(jar, {{"c/Code.class", codeClass()}});
-        prompts.m_answer = QString::fromStdString(jar);
-        frame.fileOpenAction()->trigger();
+        app.OpenFile(jar);
         // A method's code shows, with its margin of lines and ranges.
         for (QTreeWidgetItem* item : allItems(*frame.opcodeTree()))
             if (item->text(0).startsWith(QStringLiteral("CODE_BYTES:"))) {
@@ -193,7 +179,6 @@ TEST_F(WindowPlacement, AtTheFirstSizeAnEightyColumnLineOfCodeFitsBesideTheHexPa
         const int textWidth = code.viewport()->width() - 2 * static_cast<int>(code.document()->documentMargin());
         EXPECT_GE(textWidth / code.fontMetrics().horizontalAdvance(QLatin1Char('0')), 80);
     }
-    installUserPrompts(previous);
     resetClassSources();
 }
 

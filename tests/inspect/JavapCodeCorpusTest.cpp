@@ -18,21 +18,6 @@ namespace {
 
 constexpr std::size_t kJavapBatch = 400; // class files per javap run
 
-// javap -c -p's output for several classes, one part per class; each part
-// ends with the line "}", and no other line of a listing is a lone brace.
-std::vector<std::string> perClass(const std::string& javapOutput)
-{
-    std::vector<std::string> parts(1);
-    std::istringstream in(javapOutput);
-    for (std::string line; std::getline(in, line);) {
-        parts.back() += line + "\n";
-        if (line == "}")
-            parts.emplace_back();
-    }
-    parts.pop_back();
-    return parts;
-}
-
 // The first line where two listings part, for the failure message.
 std::string firstDifference(const std::string& ours, const std::string& theirs)
 {
@@ -88,7 +73,7 @@ TEST(JavapCodeCorpus, EveryClassOfRealArchivesListsAsJavapListsIt)
             const std::size_t end = std::min(files.size(), start + kJavapBatch);
             std::vector<std::string> args{"-c", "-p"};
             args.insert(args.end(), files.begin() + static_cast<long>(start), files.begin() + static_cast<long>(end));
-            const std::vector<std::string> javap = perClass(runJavap(args));
+            const std::vector<std::string> javap = javapListingsPerClass(runJavap(args));
             ASSERT_EQ(javap.size(), end - start) << archive << ": javap listed another number of classes";
             for (std::size_t i = start; i < end; ++i) {
                 const ParseOutcome parsed = parseBytes(readFileBytes(files[i]));
