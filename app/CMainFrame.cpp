@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>

@@ -145,8 +145,9 @@ def make_small(out, target, fuzzer, max_len):
     # Without a dictionary or mutation, merging only runs the inputs.
     command = [fuzzer, "-merge=1", "-use_counters=0", "-max_len=%d" % max_len, "-timeout=60", "-rss_limit_mb=2048",
                small, full]
-    if shutil.which("setarch"):
-        command = ["setarch", os.uname().machine, "-R"] + command
+    without_randomisation = ["setarch", os.uname().machine, "-R"]
+    if shutil.which("setarch") and subprocess.run(without_randomisation + ["true"]).returncode == 0:
+        command = without_randomisation + command
     result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if result.returncode != 0:
         sys.stderr.write(result.stderr.decode("utf-8", "replace")[-4000:])
