@@ -4,6 +4,7 @@
 #include "CCompareView.hpp"
 #include "ClassComparison.hpp"
 #include "ClassTreeProjection.hpp"
+#include "WindowPlacement.hpp"
 
 #include <QAction>
 #include <QLabel>
@@ -17,6 +18,9 @@
 namespace {
 
 // The attributes that a build with other debug settings writes otherwise.
+// Where the last comparison window was, for the next one.
+const QString kPlacementGroup = QStringLiteral("CompareWindow");
+
 const std::set<std::string> kDebugAttributes = {"LineNumberTable", "LocalVariableTable", "LocalVariableTypeTable",
                                                 "SourceFile"};
 
@@ -71,7 +75,13 @@ CCompareFrame::CCompareFrame(antlr::RefAST left, const QString& leftTitle, antlr
     connect(m_raw, &QAction::toggled, this, &CCompareFrame::compare);
 
     compare();
-    resize(1100, 720);
+    restoreWindowPlacement(*this, kPlacementGroup, QSize(1100, 720));
+}
+
+CCompareFrame::~CCompareFrame()
+{
+    // Here rather than on close: the window also goes with the main window.
+    saveWindowPlacement(*this, kPlacementGroup);
 }
 
 QString CCompareFrame::summaryText(std::size_t changed, std::size_t onlyLeft, std::size_t onlyRight)

@@ -8,6 +8,9 @@
 // trees item by item as the main window shows them. "Ignore Debug
 // Attributes" leaves out LineNumberTable, LocalVariableTable,
 // LocalVariableTypeTable and SourceFile on both sides.
+//
+// A new comparison window opens where the last one was, at its size and
+// maximised if it was (kept in the settings when a window goes).
 #ifndef QUILLON_APP_CCOMPAREFRAME_HPP
 #define QUILLON_APP_CCOMPAREFRAME_HPP
 
@@ -26,6 +29,7 @@ public:
     // returns); the titles name them above their sides.
     CCompareFrame(antlr::RefAST left, const QString& leftTitle, antlr::RefAST right, const QString& rightTitle,
                   QWidget* parent = nullptr);
+    ~CCompareFrame() override;
 
     CCompareView* view() const { return m_view; }
     QAction* nextDifferenceAction() const { return m_next; }

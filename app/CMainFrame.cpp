@@ -9,6 +9,7 @@
 #include "CJClassList.hpp"
 #include "COpcodeTree.hpp"
 #include "HexLayout.hpp"
+#include "WindowPlacement.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -32,6 +32,9 @@ const QString kBytesVisibleKey = QStringLiteral("Bytes/Visible");
 const QString kBytesSplitKey = QStringLiteral("Bytes/Split");
 const QString kCodeVisibleKey = QStringLiteral("Code/Visible");
 const QString kCodeSplitKey = QStringLiteral("Code/Split");
+// The window's size, place and maximised state, and the class list's width.
+const QString kWindowGroup = QStringLiteral("Window");
+const QString kClassListSplitKey = QStringLiteral("Window/Split");
 
 ByteRange itemRange(const QTreeWidgetItem* item)
 {
@@ -52,12 +55,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     createAccelerators();
     OnCreate();
     OnCreateClient();
-    // Wide enough for the hex pane and the code beside it under the tree,
-    // where the screen allows.
-    QSize size(1280, 760);
-    if (const QScreen* shown = screen())
-        size = size.boundedTo(shown->availableSize());
-    resize(size);
+    // As it was when it last closed; at first wide enough for the hex pane's
+    // full rows and an 80-column line of code beside them, where the screen
+    // allows.
+    restoreWindowPlacement(*this, kWindowGroup, QSize(1280, 760));
     // A file or folder dropped anywhere on the window opens as File > Open
     // would open it (the panes take no drops of their own).
     setAcceptDrops(true);
@@ -84,6 +85,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    saveWindowPlacement(*this, kWindowGroup);
+    QSettings().setValue(kClassListSplitKey, m_wndSplitter->saveState());
     QMainWindow::closeEvent(event);
 }
 
@@ -296,30 +299,33 @@ void CMainFrame::OnCreate()
 
 void CMainFrame::OnCreateClient()
 {
-    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    // Above, the class list and the tree beside it; below, across the whole
+    // width, the hex pane with the code tabs beside it, so that the hex
+    // pane's full rows and an 80-column line of code both fit.
+    m_wndVerticalSplitter = new QSplitter(Qt::Vertical, this);
+    m_wndVerticalSplitter->setObjectName(QStringLiteral("VerticalSplitter"));
+    m_wndSplitter = new QSplitter(Qt::Horizontal, m_wndVerticalSplitter);
     m_wndSplitter->setObjectName(QStringLiteral("Splitter"));
     auto* pane = new CClassListPane(m_wndSplitter);
     m_wndSplitter->addWidget(pane);
-    // The right-hand side: the tree above the hex pane and the code tabs.
-    m_wndRightSplitter = new QSplitter(Qt::Vertical, m_wndSplitter);
-    m_wndRightSplitter->setObjectName(QStringLiteral("RightSplitter"));
-    auto* tree = new COpcodeTree(m_wndRightSplitter);
-    m_wndBottomSplitter = new QSplitter(Qt::Horizontal, m_wndRightSplitter);
-    m_wndBottomSplitter->setObjectName(QStringLiteral("BottomSplitter"));
-    m_wndHexPane = new CHexPane(m_wndBottomSplitter);
-    m_wndBottomSplitter->addWidget(m_wndHexPane);
-    m_wndRightSplitter->addWidget(tree);
-    m_wndRightSplitter->addWidget(m_wndBottomSplitter);
-    m_wndRightSplitter->setStretchFactor(0, 2);
-    m_wndRightSplitter->setStretchFactor(1, 1);
-    m_wndSplitter->addWidget(m_wndRightSplitter);
+    auto* tree = new COpcodeTree(m_wndSplitter);
+    m_wndSplitter->addWidget(tree);
     m_wndSplitter->setChildrenCollapsible(true); // the left pane's minimum is 0
     // The class list keeps its width when the window grows or shrinks; the
     // tree takes the rest.
     m_wndSplitter->setStretchFactor(0, 0);
     m_wndSplitter->setStretchFactor(1, 1);
     m_wndSplitter->setSizes({kClassListWidth, width()});
-    setCentralWidget(m_wndSplitter);
+    m_wndSplitter->restoreState(QSettings().value(kClassListSplitKey).toByteArray());
+    m_wndBottomSplitter = new QSplitter(Qt::Horizontal, m_wndVerticalSplitter);
+    m_wndBottomSplitter->setObjectName(QStringLiteral("BottomSplitter"));
+    m_wndHexPane = new CHexPane(m_wndBottomSplitter);
+    m_wndBottomSplitter->addWidget(m_wndHexPane);
+    m_wndVerticalSplitter->addWidget(m_wndSplitter);
+    m_wndVerticalSplitter->addWidget(m_wndBottomSplitter);
+    m_wndVerticalSplitter->setStretchFactor(0, 2);
+    m_wndVerticalSplitter->setStretchFactor(1, 1);
+    setCentralWidget(m_wndVerticalSplitter);
 
     const bool meanings = QSettings().value(QString::fromLatin1(kMeaningsSetting), true).toBool();
     m_viewMeanings->setChecked(meanings);
@@ -360,7 +366,7 @@ void CMainFrame::OnCreateClient()
         showLowerPanes();
         saveBytesLayout();
     });
-    connect(m_wndRightSplitter, &QSplitter::splitterMoved, this, &CMainFrame::saveBytesLayout);
+    connect(m_wndVerticalSplitter, &QSplitter::splitterMoved, this, &CMainFrame::saveBytesLayout);
     createCodeTabs(tree);
 }
 
@@ -403,7 +409,7 @@ void CMainFrame::showLowerPanes()
 void CMainFrame::restoreBytesLayout()
 {
     const QSettings settings;
-    m_wndRightSplitter->restoreState(settings.value(kBytesSplitKey).toByteArray());
+    m_wndVerticalSplitter->restoreState(settings.value(kBytesSplitKey).toByteArray());
     const bool visible = settings.value(kBytesVisibleKey, true).toBool();
     m_viewBytes->setChecked(visible);
     m_wndHexPane->setVisible(visible);
@@ -413,7 +419,7 @@ void CMainFrame::saveBytesLayout() const
 {
     QSettings settings;
     settings.setValue(kBytesVisibleKey, m_viewBytes->isChecked());
-    settings.setValue(kBytesSplitKey, m_wndRightSplitter->saveState());
+    settings.setValue(kBytesSplitKey, m_wndVerticalSplitter->saveState());
 }
 
 void CMainFrame::setIdleMessage(const QString& message)
@@ -484,7 +490,7 @@ CJClassList* CMainFrame::classList() const
 
 COpcodeTree* CMainFrame::opcodeTree() const
 {
-    return static_cast<COpcodeTree*>(m_wndRightSplitter->widget(0));
+    return static_cast<COpcodeTree*>(m_wndSplitter->widget(1));
 }
 
 void CMainFrame::activatePane(int step)

@@ -1,9 +1,12 @@
 // The main window: menu, accelerators, toolbar, status bar, and a splitter
-// with the class list on the left (350 pixels at start) and the class
-// structure tree on the right, above the hex pane of the class's bytes
-// (View > Bytes) and, beside it, the Code and Details tabs (View > Code and
-// Details). Commands are exposed as actions; the application object
-// connects the ones it handles.
+// with the class list on the left (350 pixels at first) and the class
+// structure tree on the right; below both, the hex pane of the class's
+// bytes (View > Bytes) and, beside it, the Code and Details tabs (View >
+// Code and Details). Commands are exposed as actions; the application
+// object connects the ones it handles.
+//
+// The window's size, place and maximised state and the class list's width
+// are kept in the settings when it closes and restored when it is made.
 //
 // The tree and the hex pane follow each other: the selected item's bytes are
 // highlighted, and the byte under the hex cursor selects the deepest item
@@ -49,11 +52,12 @@ public:
     // The splitter's panes: row 0, column 0 and column 1.
     CJClassList* classList() const;
     COpcodeTree* opcodeTree() const;
-    // Below the tree, in the right-hand splitter.
+    // Below the class list and the tree, in the vertical splitter that
+    // holds the splitter above and the lower row.
     CHexPane* hexPane() const { return m_wndHexPane; }
-    QSplitter* rightSplitter() const { return m_wndRightSplitter; }
+    QSplitter* verticalSplitter() const { return m_wndVerticalSplitter; }
     QAction* viewBytesAction() const { return m_viewBytes; }
-    // Beside the hex pane, in the lower part of the right-hand splitter.
+    // Beside the hex pane, in the lower row.
     CCodeTabs* codeTabs() const { return m_wndCodeTabs; }
     QSplitter* bottomSplitter() const { return m_wndBottomSplitter; }
     QAction* viewCodeAction() const { return m_viewCode; }
@@ -141,7 +145,7 @@ private:
     QToolBar* m_wndToolBar = nullptr;
     QList<QLabel*> m_indicators;
     QLabel* m_wndByteStatus = nullptr;
-    QSplitter* m_wndRightSplitter = nullptr;
+    QSplitter* m_wndVerticalSplitter = nullptr;
     CHexPane* m_wndHexPane = nullptr;
     QSplitter* m_wndBottomSplitter = nullptr;
     CCodeTabs* m_wndCodeTabs = nullptr;

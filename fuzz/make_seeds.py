@@ -2,6 +2,7 @@
 """Writes the seed corpora of the fuzz targets (fuzz/FuzzChecks.hpp).
 
 Usage: make_seeds.py OUTDIR
+       make_seeds.py --small OUTDIR TARGET FUZZER [MAX_LEN]
 
 OUTDIR/class_roundtrip, OUTDIR/archive and OUTDIR/loose_class receive:
 - class files taken from the jars of /usr/share/java and the JDK's
@@ -13,6 +14,18 @@ OUTDIR/class_roundtrip, OUTDIR/archive and OUTDIR/loose_class receive:
 - a class followed by its super class (the loose_class input format);
 - the hand-made files of fuzz/seeds and every input of fuzz/regressions.
 The same machine gives the same seeds: the choice is seeded, not random.
+
+With --small, OUTDIR/small/TARGET receives the few of TARGET's seeds that
+reach every branch the full seeds reach: libFuzzer's -merge=1, run by the
+built fuzz program FUZZER over the full seeds (made first when absent), goes
+through the inputs from the smallest and keeps each that reaches a branch
+none before it reached (hit counts are left out, -use_counters=0, or nearly
+every seed would count as new), MAX_SMALL at most. The same seeds and the
+same program give the same choice: the merge runs without address-space
+randomisation (setarch -R), since where objects lie can change the branches
+hash tables take. Short runs start from these, so that their seconds go to
+mutating rather than to running thousands of seeds; long campaigns start
+from the full seeds.
 """
 import glob
 import io
@@ -20,6 +33,7 @@ import os
 import random
 import shutil
 import struct
+import subprocess
 import sys
 import zipfile
 
@@ -27,6 +41,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MAX_CLASS = 16 * 1024        # libFuzzer mutates small inputs best
 CLASSES_PER_JAR = 12
 SEPARATOR = b"QSEP"          # kClassSeparator
+MAX_SMALL = 300              # inputs of a small seed corpus at most
+# The full seeds each target reads: inspection reads single class files.
+SEED_FOLDER = {"class_roundtrip": "class_roundtrip", "inspection": "class_roundtrip",
+               "archive": "archive", "loose_class": "loose_class"}
 
 
 def class_names(data):
@@ -114,10 +132,44 @@ def jar_bytes(entries, stored=False):
     return out.getvalue()
 
 
+def make_small(out, target, fuzzer, max_len):
+    """OUTDIR/small/TARGET: the full seeds merged for coverage by FUZZER."""
+    if target not in SEED_FOLDER:
+        sys.exit("unknown target: %s" % target)
+    full = os.path.join(out, SEED_FOLDER[target])
+    if not os.path.isdir(full):
+        make_full(out)
+    small = os.path.join(out, "small", target)
+    shutil.rmtree(small, ignore_errors=True)
+    os.makedirs(small)
+    # Without a dictionary or mutation, merging only runs the inputs.
+    command = [fuzzer, "-merge=1", "-use_counters=0", "-max_len=%d" % max_len, "-timeout=60", "-rss_limit_mb=2048",
+               small, full]
+    without_randomisation = ["setarch", os.uname().machine, "-R"]
+    if shutil.which("setarch") and subprocess.run(without_randomisation + ["true"]).returncode == 0:
+        command = without_randomisation + command
+    result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr.decode("utf-8", "replace")[-4000:])
+        sys.exit("merging the seeds of %s failed (exit status %d)" % (target, result.returncode))
+    kept = sorted(os.listdir(small), key=lambda name: (os.path.getsize(os.path.join(small, name)), name))
+    # More than the bound: the largest go, which reach least per second.
+    for name in kept[MAX_SMALL:]:
+        os.remove(os.path.join(small, name))
+    print("small seeds of %s in %s: %d of %d" % (target, small, min(len(kept), MAX_SMALL), len(os.listdir(full))))
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) >= 5 and sys.argv[1] == "--small":
+        max_len = int(sys.argv[5]) if len(sys.argv) > 5 else 65536
+        make_small(sys.argv[2], sys.argv[3], sys.argv[4], max_len)
+    elif len(sys.argv) == 2 and not sys.argv[1].startswith("-"):
+        make_full(sys.argv[1])
+    else:
         sys.exit(__doc__)
-    out = sys.argv[1]
+
+
+def make_full(out):
     dirs = {t: os.path.join(out, t) for t in ("class_roundtrip", "archive", "loose_class")}
     for d in dirs.values():
         shutil.rmtree(d, ignore_errors=True)

@@ -16,13 +16,14 @@ struct ComparedItem {
     enum class Order : std::uint8_t {
         Keyed,        // by key: the n-th child of a key pairs with the n-th of the same key; order is no difference
         Sequence,     // in order, aligned on their whole content; a pair in a changed stretch is compared further
-        Instructions, // in order, aligned on key alone; then the code references of each pair must agree
+        Instructions, // in order, the longest run of equal keys; then the code references of each pair must agree
     };
 
     std::string label;  // the item's step in a difference's path; "" adds no step
     std::string key;    // what pairs it with its counterpart among its siblings
-    // Instructions only: added to the key while the two sides are aligned,
-    // so that an instruction code jumps to pairs with one code jumps to.
+    // Instructions only: among equally long pairings of the two sides, the
+    // one that pairs the most instructions of equal hints is taken, so that
+    // an instruction code jumps to pairs with one code jumps to when it can.
     std::string pairingHint;
     std::string value;  // compared and shown after the label; "" for none
     // Instruction numbers in the enclosing code that the item points at (a

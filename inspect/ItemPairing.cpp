@@ -16,34 +16,50 @@ using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
 // methods that changed throughout.
 constexpr std::size_t kMaxAlignmentCells = std::size_t(1) << 22;
 
-// The longest common subsequence of two sequences of ids, as index pairs in
-// order. Equal beginnings and ends are matched first, so two equal
-// sequences cost one pass.
-Pairs align(const std::vector<int>& left, const std::vector<int>& right)
+// The longest common subsequence of two sequences of keys, as index pairs
+// in order. `leftHints` and `rightHints` (empty, or one per item) only
+// choose among the longest: the one that pairs the most items whose hints
+// agree too. Beginnings and ends equal in key and hint are matched first,
+// so two equal sequences cost one pass.
+Pairs align(const std::vector<int>& left, const std::vector<int>& right, const std::vector<int>& leftHints = {},
+            const std::vector<int>& rightHints = {})
 {
+    const auto hintsAgree = [&](std::size_t i, std::size_t j) {
+        return leftHints.empty() || rightHints.empty() || leftHints[i] == rightHints[j];
+    };
+    const auto same = [&](std::size_t i, std::size_t j) { return left[i] == right[j] && hintsAgree(i, j); };
     Pairs pairs;
     const std::size_t n = left.size(), m = right.size();
     std::size_t head = 0;
-    while (head < n && head < m && left[head] == right[head]) {
+    while (head < n && head < m && same(head, head)) {
         pairs.emplace_back(head, head);
         ++head;
     }
     std::size_t tail = 0;
-    while (tail < n - head && tail < m - head && left[n - 1 - tail] == right[m - 1 - tail])
+    while (tail < n - head && tail < m - head && same(n - 1 - tail, m - 1 - tail))
         ++tail;
     const std::size_t a = n - head - tail, b = m - head - tail;
     if (a > 0 && b > 0 && a <= kMaxAlignmentCells / b) {
-        // length[i][j]: the common subsequence of the middles from i and j on.
-        std::vector<std::uint32_t> length((a + 1) * (b + 1), 0);
-        auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return length[i * (b + 1) + j]; };
+        // score[i][j]: of the middles from i and j on, the pairs of the
+        // longest common subsequence times `perPair`, plus the pairs whose
+        // hints agree. perPair exceeds any count of pairs, so length comes
+        // first; a, b <= 2^11 keeps the scores within 32 bits.
+        const auto perPair = static_cast<std::uint32_t>(std::min(a, b) + 1);
+        std::vector<std::uint32_t> score((a + 1) * (b + 1), 0);
+        auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return score[i * (b + 1) + j]; };
+        auto pairScore = [&](std::size_t i, std::size_t j) {
+            return perPair + (hintsAgree(head + i, head + j) ? 1u : 0u);
+        };
         for (std::size_t i = a; i-- > 0;) {
             for (std::size_t j = b; j-- > 0;) {
-                at(i, j) = left[head + i] == right[head + j] ? at(i + 1, j + 1) + 1
-                                                              : std::max(at(i + 1, j), at(i, j + 1));
+                std::uint32_t best = std::max(at(i + 1, j), at(i, j + 1));
+                if (left[head + i] == right[head + j])
+                    best = std::max(best, at(i + 1, j + 1) + pairScore(i, j));
+                at(i, j) = best;
             }
         }
         for (std::size_t i = 0, j = 0; i < a && j < b;) {
-            if (left[head + i] == right[head + j]) {
+            if (left[head + i] == right[head + j] && at(i, j) == at(i + 1, j + 1) + pairScore(i, j)) {
                 pairs.emplace_back(head + i, head + j);
                 ++i;
                 ++j;
@@ -169,14 +185,22 @@ private:
         const ComparedItem* rightCode = instructionsOf(right);
         if (!leftCode || !rightCode)
             return;
-        Interner keys;
-        std::vector<int> leftKeys, rightKeys;
-        for (const ComparedItem& instruction : leftCode->children)
-            leftKeys.push_back(keys.id(instruction.key + '\x1f' + instruction.pairingHint));
-        for (const ComparedItem& instruction : rightCode->children)
-            rightKeys.push_back(keys.id(instruction.key + '\x1f' + instruction.pairingHint));
+        // Instructions pair by key; where several pairings are as long, the
+        // hints decide (an instruction jumped to before is preferably the
+        // counterpart of one jumped to now). An instruction that became a
+        // branch target because code was inserted before it still pairs.
+        Interner keys, hints;
+        std::vector<int> leftKeys, rightKeys, leftHints, rightHints;
+        for (const ComparedItem& instruction : leftCode->children) {
+            leftKeys.push_back(keys.id(instruction.key));
+            leftHints.push_back(hints.id(instruction.pairingHint));
+        }
+        for (const ComparedItem& instruction : rightCode->children) {
+            rightKeys.push_back(keys.id(instruction.key));
+            rightHints.push_back(hints.id(instruction.pairingHint));
+        }
         scope.leftInstructions = leftCode;
-        scope.pairs = align(leftKeys, rightKeys);
+        scope.pairs = align(leftKeys, rightKeys, leftHints, rightHints);
         scope.leftCount = leftKeys.size();
         scope.rightCount = rightKeys.size();
         scope.leftToRight.assign(scope.leftCount, -1);
@@ -258,10 +282,7 @@ private:
         walk(
             m_scope->pairs, l.size(), r.size(),
             [&](std::size_t i, std::size_t iEnd, std::size_t j, std::size_t jEnd) {
-                // Left unpaired only by their hints (one is jumped to, the
-                // other not): the branches say what changed.
-                for (; i < iEnd && j < jEnd && l[i].key == r[j].key && sameOwnContent(l[i], r[j]); ++i, ++j)
-                    walkPair(l[i], r[j]);
+                // The alignment is longest, so no two items here share a key.
                 for (; i < iEnd; ++i)
                     m_visitor.only(Side::Left, l[i]);
                 for (; j < jEnd; ++j)

@@ -7,62 +7,6 @@
 
 namespace {
 
-// The shortest decimal digits of `value` (finite, not zero, positive) that
-// read back to it, and the decimal exponent of the first digit.
-template <class Real>
-void shortestDigits(Real value, int maxPrecision, std::string& digits, int& exponent)
-{
-    char buffer[64];
-    // Two digits at least, as Java writes them: 1.4E-45, not 1.0E-45, for
-    // the smallest float.
-    for (int precision = 2; precision <= maxPrecision; ++precision) {
-        std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, static_cast<double>(value));
-        const Real back = sizeof(Real) == sizeof(float) ? static_cast<Real>(std::strtof(buffer, nullptr))
-                                                         : static_cast<Real>(std::strtod(buffer, nullptr));
-        if (back == value)
-            break;
-    }
-    // buffer: d[.ddd]e±XX
-    const char* e = std::strchr(buffer, 'e');
-    digits.clear();
-    for (const char* p = buffer; p != e; ++p)
-        if (*p != '.')
-            digits += *p;
-    exponent = std::atoi(e + 1);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-}
-
-template <class Real>
-std::string javaRealText(Real value, int maxPrecision)
-{
-    if (std::isnan(value))
-        return "NaN";
-    std::string text = std::signbit(value) ? "-" : "";
-    if (std::isinf(value))
-        return text + "Infinity";
-    if (value == 0)
-        return text + "0.0";
-    std::string digits;
-    int exponent = 0;
-    shortestDigits(std::fabs(value), maxPrecision, digits, exponent);
-    if (exponent >= -3 && exponent < 7) {
-        // Plain notation with at least one digit on each side of the point.
-        if (exponent < 0) {
-            text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-        } else {
-            const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= whole)
-                text += digits + std::string(whole - digits.size(), '0') + ".0";
-            else
-                text += digits.substr(0, whole) + "." + digits.substr(whole);
-        }
-        return text;
-    }
-    text += digits.substr(0, 1) + "." + (digits.size() > 1 ? digits.substr(1) : "0");
-    return text + "E" + std::to_string(exponent);
-}
-
 // One code point of modified UTF-8 at `at`, and its length in bytes; a byte
 // that does not decode comes back as itself with length 1 and ok false.
 struct CodePoint {
@@ -128,10 +72,6 @@ void appendUtf8(std::string& out, std::uint32_t c)
 }
 
 } // namespace
-
-std::string javaFloatText(float value) { return javaRealText(value, 9); }
-
-std::string javaDoubleText(double value) { return javaRealText(value, 17); }
 
 std::string javapName(const std::string& name)
 {

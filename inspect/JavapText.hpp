@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <string>
 
-// Java's Float.toString / Double.toString: the shortest digits that read
-// back to the same value, "1.5", "1.0E-5", "NaN", "-Infinity", "-0.0".
+// Float.toString / Double.toString as JDK 17 writes them ("1.5", "1.0E-5",
+// "NaN", "-Infinity", "-0.0"): digits that tell the value apart from its
+// neighbours, not always the shortest ("1.17549435E-38" for the smallest
+// normal float, "2.14748365E9" for 2^31 as a float). In JavaRealText.cpp.
 std::string javaFloatText(float value);
 std::string javaDoubleText(double value);
 

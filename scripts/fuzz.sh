@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs one.
 #
-# Usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
+# Usage: scripts/fuzz.sh [--full] TARGET SECONDS [libFuzzer options...]
 #   TARGET   class_roundtrip, archive, loose_class or inspection (fuzz/FuzzChecks.hpp)
 #   SECONDS  how long to fuzz
+#   --full   a long campaign: start from all the seeds, not the small set
 #
 # The seeds are made by fuzz/make_seeds.py from the jars of this machine and
-# the hand-made files of fuzz/ (build-fuzz/seeds/TARGET, made once); what the
-# run finds to be new is kept in build-fuzz/corpus/TARGET for the next run.
+# the hand-made files of fuzz/ (build-fuzz/seeds/TARGET, made once). A short
+# run starts from the few of them that reach all the code the rest reach
+# (build-fuzz/seeds/small/TARGET, made once by libFuzzer's -merge=1), so that
+# it mutates rather than reads seeds; what it finds to be new is kept in
+# build-fuzz/corpus/TARGET for the next run. A --full run starts from all the
+# seeds and keeps its finds in build-fuzz/corpus-full/TARGET.
 # An input that finds a fault is written to build-fuzz/artifacts/; commit it
 # under fuzz/regressions/TARGET, where tests/fuzz replays it, and fix the
 # fault. Exit status: 0 when the run found nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+full=no
+if [ "${1:-}" = --full ]; then
+  full=yes
+  shift
+fi
 if [ $# -lt 2 ]; then
-  sed -n '2,13p' "$0" >&2
+  sed -n '2,18p' "$0" >&2
   exit 2
 fi
 target=$1 seconds=$2
@@ -36,11 +46,17 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j"$(nproc)" --target "fuzz_$target"
 
 seeds=$build/seeds
-# The inspection target reads single class files, as class_roundtrip does.
-seed_dir=$seeds/$target
-if [ "$target" = inspection ]; then seed_dir=$seeds/class_roundtrip; fi
-[ -d "$seed_dir" ] || python3 fuzz/make_seeds.py "$seeds"
-corpus=$build/corpus/$target
+if [ $full = yes ]; then
+  # The inspection target reads single class files, as class_roundtrip does.
+  seed_dir=$seeds/$target
+  if [ "$target" = inspection ]; then seed_dir=$seeds/class_roundtrip; fi
+  [ -d "$seed_dir" ] || python3 fuzz/make_seeds.py "$seeds"
+  corpus=$build/corpus-full/$target
+else
+  seed_dir=$seeds/small/$target
+  [ -d "$seed_dir" ] || python3 fuzz/make_seeds.py --small "$seeds" "$target" "$build/fuzz/fuzz_$target" $max_len
+  corpus=$build/corpus/$target
+fi
 mkdir -p "$corpus" "$build/artifacts"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -645,8 +645,8 @@ TEST_F(Window, ViewBytesHidesThePaneAndTheLayoutIsRemembered)
     QAction* bytes = frame().viewBytesAction();
     EXPECT_TRUE(bytes->isChecked());
     EXPECT_TRUE(frame().hexPane()->isVisible());
-    frame().rightSplitter()->setSizes({300, 150});
-    const QList<int> sizes = frame().rightSplitter()->sizes();
+    frame().verticalSplitter()->setSizes({300, 150});
+    const QList<int> sizes = frame().verticalSplitter()->sizes();
     bytes->trigger();
     EXPECT_FALSE(frame().hexPane()->isVisible());
 
@@ -662,7 +662,7 @@ TEST_F(Window, ViewBytesHidesThePaneAndTheLayoutIsRemembered)
     shown.show();
     QApplication::processEvents();
     EXPECT_TRUE(shown.hexPane()->isVisible());
-    EXPECT_EQ(shown.rightSplitter()->sizes(), sizes);
+    EXPECT_EQ(shown.verticalSplitter()->sizes(), sizes);
 }
 
 // ---- The command-line tool shows the same tree -----------------------------------

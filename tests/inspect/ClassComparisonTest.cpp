@@ -228,4 +228,26 @@ TEST(ClassComparison, KeyedChildrenPairByKeyWhateverTheirOrder)
               (Lines{"- a = 2", "+ c = 3"}));
 }
 
+TEST(ClassComparison, CodeInsertedBeforeAnInstructionThatBecomesABranchTargetIsAllThatDiffers)
+{
+    // A check inserted before the aload_0, which its branch now jumps to:
+    // the aload_0 is the same instruction, moved, not removed and added.
+    Variant plain;
+    plain.code = [](std::uint16_t) {
+        return Bytes().u1(0x01).u1(0x57).u1(0x2A).u1(0x57).u1(0xB1); // aconst_null; pop; aload_0; pop; return
+    };
+    Variant checked;
+    checked.code = [](std::uint16_t) {
+        return Bytes().u1(0x01).u1(0x57)
+            .u1(0x03).u1(0x99).u2(5).u1(0x01).u1(0xBF) // iconst_0; ifeq 8; aconst_null; athrow
+            .u1(0x2A).u1(0x57).u1(0xB1);
+    };
+    EXPECT_EQ(differencesOf(plain, checked),
+              (Lines{"+ METHODS / {run} / Code / 2: iconst_0", "+ METHODS / {run} / Code / 3: ifeq 8",
+                     "+ METHODS / {run} / Code / 6: aconst_null", "+ METHODS / {run} / Code / 7: athrow"}));
+    EXPECT_EQ(differencesOf(checked, plain),
+              (Lines{"- METHODS / {run} / Code / 2: iconst_0", "- METHODS / {run} / Code / 3: ifeq 8",
+                     "- METHODS / {run} / Code / 6: aconst_null", "- METHODS / {run} / Code / 7: athrow"}));
+}
+
 } // namespace

@@ -151,4 +151,36 @@ TEST_F(CompiledPairs, OnlyDebugAttributesDifferAfterARebuildWithoutThem)
     EXPECT_EQ(differences(kBase, kBase, kWithoutDebug, {"-g"}, {"-g:none"}), Lines());
 }
 
+TEST_F(CompiledPairs, ACheckInsertedInAConstructorIsReportedAsItsInstructionsAlone)
+{
+    const std::string before = R"(package p;
+public class K {
+    private final String name;
+    private int used;
+    private final int limit;
+    public K(String name, int limit) {
+        this.name = name;
+        this.used = 0;
+        this.limit = limit;
+    }
+}
+)";
+    const std::string after = replaced(before, "        this.limit = limit;",
+                                       "        if (limit < 0) throw new IllegalArgumentException(\"limit\");\n"
+                                       "        this.limit = limit;");
+    Lines code;
+    for (const std::string& line : differences(before, after, kWithoutDebug))
+        if (line.find("/ Code / ") != std::string::npos && line.find("MAXSTACK") == std::string::npos
+            && line.find("StackMapTable") == std::string::npos)
+            code.push_back(line);
+    // The aload_0 of this.limit, now where the branch lands, pairs with its
+    // counterpart: seven instructions added, none removed.
+    const std::string prefix = "+ METHODS / public p.K(java.lang.String, int) / Code / ";
+    EXPECT_EQ(code, (Lines{prefix + "14: iload_2", prefix + "15: ifge 28",
+                           prefix + "18: new class java/lang/IllegalArgumentException", prefix + "21: dup",
+                           prefix + "22: ldc String limit",
+                           prefix + "24: invokespecial Method java/lang/IllegalArgumentException.\"<init>\":(Ljava/lang/String;)V",
+                           prefix + "27: athrow"}));
+}
+
 } // namespace

@@ -17,22 +17,6 @@
 
 namespace {
 
-// javap -c -p's output for several classes, one part per class: each part
-// ends with the line "}" (every other line of a listing is indented or
-// does not start with a brace).
-std::vector<std::string> perClass(const std::string& javapOutput)
-{
-    std::vector<std::string> parts(1);
-    std::istringstream in(javapOutput);
-    for (std::string line; std::getline(in, line);) {
-        parts.back() += line + "\n";
-        if (line == "}")
-            parts.emplace_back();
-    }
-    parts.pop_back();
-    return parts;
-}
-
 std::string ourListing(const ByteVector& bytes, const std::string& what)
 {
     const ParseOutcome parsed = parseBytes(bytes);
@@ -47,7 +31,7 @@ TEST_F(CompiledModule, EveryClassListsAsJavapListsIt)
     const std::vector<std::string> files = classFilesUnder(classesDirectory());
     std::vector<std::string> args{"-c", "-p"};
     args.insert(args.end(), files.begin(), files.end());
-    const std::vector<std::string> javap = perClass(runJavap(args));
+    const std::vector<std::string> javap = javapListingsPerClass(runJavap(args));
     ASSERT_EQ(files.size(), javap.size());
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(javap[i], ourListing(readFileBytes(files[i]), files[i])) << files[i];
@@ -77,7 +61,7 @@ TEST(RealClasses, ASampleOfJarsListsAsJavapListsIt)
         }
         std::vector<std::string> args{"-c", "-p", "-cp", jar};
         args.insert(args.end(), names.begin(), names.end());
-        const std::vector<std::string> javap = perClass(runJavap(args));
+        const std::vector<std::string> javap = javapListingsPerClass(runJavap(args));
         ASSERT_EQ(sample.size(), javap.size()) << jar;
         for (std::size_t i = 0; i < sample.size(); ++i) {
             ByteVector bytes;

@@ -59,6 +59,18 @@ std::string runJavap(const std::vector<std::string>& args)
     return result.out;
 }
 
+std::vector<std::string> javapListingsPerClass(const std::string& javapOutput)
+{
+    std::vector<std::string> parts(1);
+    for (const std::string& line : linesOf(javapOutput)) {
+        parts.back() += line + "\n";
+        if (line == "}")
+            parts.emplace_back();
+    }
+    parts.pop_back();
+    return parts;
+}
+
 std::map<std::string, std::string> javapVerboseByFile(const std::vector<std::string>& classFiles)
 {
     std::vector<std::string> args{"-v", "-p"};

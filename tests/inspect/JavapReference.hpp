@@ -22,6 +22,11 @@ std::string compileJava(const std::vector<std::string>& sources, const std::stri
 // javap's standard output for `args`; throws std::runtime_error when it fails.
 std::string runJavap(const std::vector<std::string>& args);
 
+// javap -c -p's output for several classes, one part per class: each part
+// ends with the line "}" (every other line of a listing is indented or does
+// not start with a brace).
+std::vector<std::string> javapListingsPerClass(const std::string& javapOutput);
+
 // javap -v -p over several class files in one run (javap's start-up is
 // slow): its output for each file, by the path given.
 std::map<std::string, std::string> javapVerboseByFile(const std::vector<std::string>& classFiles);
