@@ -20,6 +20,7 @@ int runCheck(const Arguments& args);
 int runRoundtrip(const Arguments& args);
 int runCode(const Arguments& args);
 int runDiff(const Arguments& args);
+int runVerify(const Arguments& args);
 
 const std::vector<Command>& commands();
 
