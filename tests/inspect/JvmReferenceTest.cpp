@@ -375,3 +375,52 @@ TEST(JvmReferenceTest, FormatProblemsAreExactlyTheClassesTheJvmRefusesToDefine)
 }
 
 } // namespace
+
+namespace {
+
+// Every class of the machine's jars and of java.base reports no problem. A
+// class that does report one fails the test unless the JVM refuses it too
+// (asked when a JDK is present); module-info defines no class.
+TEST(FormatCorpusTest, RealClassesReportNoProblem)
+{
+    const std::vector<std::string> archives = corpusArchives();
+    if (archives.empty())
+        GTEST_SKIP() << "no jars under /usr/share/java and no java.base module";
+    struct Reported {
+        std::string archive, name, first;
+        ByteVector bytes;
+    };
+    std::vector<Reported> reported;
+    std::size_t classes = 0;
+    for (const std::string& archive : archives) {
+        forEachZipClass(archive, [&](const std::string& name, const ByteVector& bytes) {
+            if (name.find("module-info.class") != std::string::npos)
+                return;
+            const ParseOutcome parsed = parseBytes(bytes);
+            if (!parsed.ok())
+                return; // what does not parse is the parser's corpus tests' business
+            ++classes;
+            const std::vector<Problem> problems = checkClass(parsed.tree);
+            if (!problems.empty())
+                reported.push_back({archive, name, problems[0].item + ": " + problems[0].text(), bytes});
+        });
+    }
+    std::vector<JvmVerdict> verdicts;
+    if (!reported.empty() && haveJvm()) {
+        std::vector<ByteVector> bytes;
+        for (const Reported& each : reported)
+            bytes.push_back(each.bytes);
+        std::string error;
+        verdicts = askJvm(bytes, {}, error);
+    }
+    for (std::size_t i = 0; i < reported.size(); ++i) {
+        const bool refused = i < verdicts.size() &&
+                             (verdicts[i].kind == JvmVerdict::Format || verdicts[i].kind == JvmVerdict::Verify);
+        if (!refused)
+            ADD_FAILURE() << reported[i].archive << ": " << reported[i].name << ": " << reported[i].first;
+    }
+    std::cout << classes << " classes of " << archives.size() << " archives checked, " << reported.size()
+              << " reported a problem\n";
+}
+
+} // namespace
