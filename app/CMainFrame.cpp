@@ -42,6 +42,7 @@ ByteRange itemRange(const QTreeWidgetItem* item)
 } // namespace
 
 const char* const CMainFrame::kMeaningsSetting = "View/Meanings";
+const char* const CMainFrame::kReadBeforeFaultSetting = "View/ReadBeforeFault";
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
@@ -144,6 +145,12 @@ void CMainFrame::createMenus()
     m_viewFilter = addCommand(QStringLiteral("Class &Filter"), QStringLiteral("Show or hide the class list's filter box"));
     m_viewFilter->setCheckable(true);
     m_viewFilter->setChecked(true);
+    m_viewReadBeforeFault = addCommand(QStringLiteral("Items &Read Before a Fault"),
+                                       QStringLiteral("Show or hide, for a class that fails to parse, what was read before the fault"));
+    m_viewReadBeforeFault->setCheckable(true);
+    m_viewReadBeforeFault->setChecked(QSettings().value(QString::fromLatin1(kReadBeforeFaultSetting), true).toBool());
+    connect(m_viewReadBeforeFault, &QAction::toggled, this,
+            [](bool shown) { QSettings().setValue(QString::fromLatin1(kReadBeforeFaultSetting), shown); });
     m_findClass = addCommand(QStringLiteral("Find Class"), QStringLiteral("Type to narrow the class list"));
     m_findClass->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     addAction(m_findClass);
@@ -171,6 +178,7 @@ void CMainFrame::createMenus()
     view->addAction(m_viewCode);
     view->addAction(m_viewMeanings);
     view->addAction(m_viewFilter);
+    view->addAction(m_viewReadBeforeFault);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(m_appAbout);
 }

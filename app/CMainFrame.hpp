@@ -75,6 +75,12 @@ public:
     // user turned it off (remembered in the settings under kMeaningsSetting).
     QAction* viewMeaningsAction() const { return m_viewMeanings; }
     static const char* const kMeaningsSetting;
+    // View > Items Read Before a Fault: a class that fails to parse shows
+    // its error and the items read whole before the fault in the tree (on
+    // unless turned off, kept under kReadBeforeFaultSetting); off, its tree
+    // stays empty. Takes effect when a class is next shown.
+    QAction* viewReadBeforeFaultAction() const { return m_viewReadBeforeFault; }
+    static const char* const kReadBeforeFaultSetting;
     QAction* fileOpenFolderAction() const { return m_fileOpenFolder; }
     // File > Compare With... and Compare With Folder...: the class shown
     // against a class of another file (enabled while a class is shown).
@@ -146,6 +152,7 @@ private:
     QAction* m_compareSelected = nullptr;
     QAction* m_findClass = nullptr;
     QAction* m_viewFilter = nullptr;
+    QAction* m_viewReadBeforeFault = nullptr;
 };
 
 #endif

@@ -169,6 +169,9 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
         return;
     }
     const LoadFailure* failure = earlierLoadFailure(internalName);
+    if (failure && failure->bytes && !failure->message.empty() && m_pMainWnd->viewReadBeforeFaultAction()->isChecked())
+        m_pMainWnd->opcodeTree()->ShowReadBeforeFault(failure->message, static_cast<std::uint32_t>(failure->stopOffset),
+                                                      failure->readBeforeFault, className);
     if (failure && failure->bytes)
         m_pMainWnd->showParseFailure(failure->bytes, failure->stopOffset, failure->message);
     else

@@ -72,6 +72,18 @@ void COpcodeTree::ShowClass(antlr::RefAST root, const std::string& className)
     insertPendingTopLevelItems();
 }
 
+void COpcodeTree::ShowReadBeforeFault(const std::string& error, std::uint32_t stopOffset, antlr::RefAST readItems,
+                                      const std::string& className)
+{
+    ShowClass(readItems, className);
+    auto* item = new QTreeWidgetItem(QStringList{toWidgetText(error)});
+    item->setData(0, kByteRangeRole, QPoint(static_cast<int>(stopOffset), static_cast<int>(stopOffset) + 1));
+    item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxCritical));
+    item->setForeground(0, QBrush(Qt::red));
+    item->setToolTip(0, toWidgetText(error));
+    insertTopLevelItem(0, item);
+}
+
 void COpcodeTree::InsertNode(int index, ItemHandle parentItem, antlr::RefAST node)
 {
     ::InsertNode(*this, index, parentItem, node);

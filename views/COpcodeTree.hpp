@@ -30,6 +30,13 @@ public:
     void ShowClass(antlr::RefAST root, const std::string& className);
     void InsertNode(int index, ItemHandle parentItem, antlr::RefAST node);
 
+    // A class that failed to parse: a first item with the parser's message
+    // `error` and the byte where the parse stopped, then, under the top item
+    // naming `className`, the projection of `readItems`, the items read
+    // whole before the fault (none when null).
+    void ShowReadBeforeFault(const std::string& error, std::uint32_t stopOffset, antlr::RefAST readItems,
+                             const std::string& className);
+
     // ClassTreeTarget. Top-level items are built apart from the widget and
     // enter it together, when one of them is expanded or when ShowClass
     // ends: one model update for the whole class instead of one per item.

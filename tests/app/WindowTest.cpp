@@ -211,7 +211,7 @@ TEST_F(Window, MenusToolbarAndPrompts)
     EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
     EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "Compare &With...", "Compare With Fol&der...",
                                     "&Compare", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
-                                    "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter",
+                                    "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter", "Items &Read Before a Fault",
                                     "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
@@ -339,6 +339,8 @@ TEST_F(Window, ACancelledDialogChangesNothing)
 
 TEST_F(Window, ABrokenClassGivesAnEmptyTreeAndOnlyALineOnStandardError)
 {
+    // The tree as it has always been: View > Items Read Before a Fault off.
+    frame().viewReadBeforeFaultAction()->setChecked(false);
     const std::string jar = m_dir.file("broken.jar");
     ByteVector broken = simpleClass("a/A");
     broken.resize(broken.size() / 2); // ends in the middle of the class
@@ -402,6 +404,8 @@ TEST_F(Window, AClassSuffixInAnyCaseMeansAClassFile)
 
 TEST_F(Window, AClassFileThatFailsToParseListsOneEmptyLineAndShowsNothing)
 {
+    // The tree as it has always been: View > Items Read Before a Fault off.
+    frame().viewReadBeforeFaultAction()->setChecked(false);
     const std::string path = m_dir.file("p/Bad.class");
     writeFile(path, Bytes().u4(0xCAFEBABF));
     ::testing::internal::CaptureStderr();
@@ -580,7 +584,7 @@ TEST_F(Window, CtrlCInTheHexPaneCopiesTheHighlightedBytes)
     EXPECT_TRUE(frame().codeTabs()->codePane()->hasFocus());
 }
 
-TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
+TEST_F(Window, AClassThatFailsToParseShowsItsBytesWhereTheParseStoppedAndWhatWasRead)
 {
     // An unknown constant-pool tag (13) at offset 10: the parser stops on the
     // byte after it, at offset 11 ("line 1:12: unexpected token").
@@ -599,7 +603,16 @@ TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
         ::testing::internal::CaptureStderr();
         open(jar);
         const std::string stderrText = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(tree().itemCountInAllLevels(), 0);
+        // The tree shows the error, at the byte where the parse stopped,
+        // then the items read whole before it: here at least the magic
+        // number and the version.
+        ASSERT_EQ(tree().topLevelItemCount(), 2);
+        EXPECT_EQ(tree().topLevelItem(0)->text(0).toStdString() + "\n", stderrText);
+        EXPECT_EQ(tree().topLevelItem(0)->data(0, COpcodeTree::kByteRangeRole).toPoint(),
+                  QPoint(static_cast<int>(c.stop), static_cast<int>(c.stop) + 1));
+        ASSERT_GE(tree().topLevelItem(1)->childCount(), 2);
+        EXPECT_TRUE(tree().topLevelItem(1)->child(0)->text(0).startsWith("MAGIC_NUMBER"));
+        EXPECT_TRUE(tree().topLevelItem(1)->child(1)->text(0).startsWith("VERSION"));
         CHexPane& hex = *frame().hexPane();
         EXPECT_EQ(bytesShown(hex), c.bytes);
         EXPECT_EQ(hex.mark(), std::optional<std::size_t>(c.stop));
