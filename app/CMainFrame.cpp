@@ -8,10 +8,12 @@
 #include "CClassListPane.hpp"
 #include "CJClassList.hpp"
 #include "COpcodeTree.hpp"
+#include "CProblemsPane.hpp"
 #include "HexLayout.hpp"
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
@@ -52,6 +54,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     createAccelerators();
     OnCreate();
     OnCreateClient();
+    createProblemsPane();
     // Wide enough for the hex pane and the code beside it under the tree,
     // where the screen allows.
     QSize size(1280, 760);
@@ -170,6 +173,7 @@ void CMainFrame::createMenus()
     file->addSeparator();
     file->addAction(m_appExit);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_viewMenu = view;
     view->addAction(m_viewToolBar);
     view->addAction(m_viewStatusBar);
     view->addAction(m_windowSplit);
@@ -408,6 +412,35 @@ void CMainFrame::showParseFailure(ClassBytes bytes, std::size_t stopOffset, cons
     m_wndHexPane->setCursorOffset(stopOffset);
     setIdleMessage(QString::fromStdString(message));
     updateByteStatus();
+}
+
+void CMainFrame::createProblemsPane()
+{
+    m_problemsPane = new CProblemsPane;
+    m_problemsDock = new QDockWidget(QStringLiteral("Problems"), this);
+    m_problemsDock->setObjectName(QStringLiteral("problemsDock"));
+    m_problemsDock->setWidget(m_problemsPane);
+    addDockWidget(Qt::BottomDockWidgetArea, m_problemsDock);
+    m_problemsDock->hide(); // View > Problems shows it
+    QAction* toggle = m_problemsDock->toggleViewAction();
+    toggle->setText(QStringLiteral("&Problems"));
+    toggle->setStatusTip(QStringLiteral("Show or hide the rules of the class-file format that the class shown breaks"));
+    m_viewMenu->addAction(toggle);
+    connect(m_problemsPane, &CProblemsPane::problemChosen, this, &CMainFrame::showProblemItem);
+}
+
+void CMainFrame::showProblemItem(ByteRange range)
+{
+    COpcodeTree* tree = opcodeTree();
+    if (QTreeWidgetItem* item = tree->itemHolding(range)) {
+        for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+            parent->setExpanded(true);
+        tree->setCurrentItem(item);
+        tree->scrollToItem(item);
+    }
+    // The problem's own bytes, which may be fewer than its item's.
+    m_wndHexPane->setHighlight(range);
+    m_wndHexPane->setCursorOffset(range.start);
 }
 
 void CMainFrame::highlightItemBytes(QTreeWidgetItem* item)

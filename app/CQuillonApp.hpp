@@ -16,6 +16,7 @@
 
 class CMainFrame;
 class CQuillonDoc;
+class ClassCheckRun;
 class FolderWalk;
 
 class CQuillonApp : public QObject {
@@ -66,6 +67,10 @@ public:
     // shown (if it is one of them) on the left.
     void OnCompareSelected();
 
+    // The check of every class of the open file, which runs while the
+    // Problems pane shows.
+    ClassCheckRun* classCheck() const { return m_classCheck; }
+
     CMainFrame* mainFrame() const { return m_pMainWnd.get(); }
     CQuillonDoc* document() const { return m_pDocument.get(); }
     RecentFileList& recentFiles() { return m_recentFiles; }
@@ -89,6 +94,7 @@ private:
     RecentFileList m_recentFiles{kRecentFileCount};
     std::unique_ptr<CQuillonDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
+    ClassCheckRun* m_classCheck = nullptr; // a child of this object
 };
 
 #endif

@@ -7,6 +7,8 @@
 #include "CCodeTabs.hpp"
 #include "CHexPane.hpp"
 #include "CJClassList.hpp"
+#include "CProblemsPane.hpp"
+#include "ClassCheckRun.hpp"
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"
 #include "CQuillonApp.hpp"
@@ -26,6 +28,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QLabel>
 #include <QMenu>
@@ -211,7 +215,7 @@ TEST_F(Window, MenusToolbarAndPrompts)
     EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
     EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "Compare &With...", "Compare With Fol&der...",
                                     "&Compare", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
-                                    "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter", "Items &Read Before a Fault",
+                                    "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter", "Items &Read Before a Fault", "&Problems",
                                     "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
@@ -770,3 +774,56 @@ TEST_F(Window, MeaningsColumnHoldsTheInMemoryMeaningsAndViewMeaningsHidesIt)
 }
 
 } // namespace
+
+TEST_F(Window, ProblemsAreMarkedInTheTreeListedInTheirPaneAndCheckedOverTheWholeFile)
+{
+    // a/A declares a field both public and private; b/B is sound.
+    ClassFileBuilder broken;
+    broken.thisClass("a/A").superClass("java/lang/Object");
+    broken.addField(0x0003, "x", "I");
+    const std::string jar = m_dir.file("problems.jar");
+    writeArchive(jar, {{"a/A.class", broken.build()}, {"b/B.class", simpleClass("b/B")}});
+    open(jar); // shows a.A
+
+    CProblemsPane& pane = *frame().problemsPane();
+    ASSERT_EQ(pane.problemCount(), 1);
+    EXPECT_EQ(pane.topLevelItem(0)->text(CProblemsPane::kLevelColumn), "format");
+    EXPECT_EQ(pane.topLevelItem(0)->text(CProblemsPane::kItemColumn), "FIELDS / public private int x");
+
+    // The field's flags carry the message; they and their ancestors an icon.
+    QTreeWidgetItem* flags = nullptr;
+    for (QTreeWidgetItem* item : allItems(tree())) {
+        if (item->text(COpcodeTree::kMeaningColumn).contains("illegal field access flags"))
+            flags = item;
+    }
+    ASSERT_NE(flags, nullptr);
+    EXPECT_TRUE(flags->text(0).startsWith("ACCESS_FLAGS"));
+    EXPECT_FALSE(flags->toolTip(0).isEmpty());
+    for (QTreeWidgetItem* item = flags; item; item = item->parent())
+        EXPECT_FALSE(item->icon(0).isNull()) << item->text(0).toStdString();
+
+    // Enter on the line selects the item and highlights the problem's bytes.
+    pane.setCurrentItem(pane.topLevelItem(0));
+    QTest::keyClick(&pane, Qt::Key_Return);
+    EXPECT_EQ(tree().currentItem(), flags);
+    const QPoint bytes = flags->data(0, COpcodeTree::kByteRangeRole).toPoint();
+    EXPECT_EQ(frame().hexPane()->highlight(),
+              (ByteRange{static_cast<std::uint32_t>(bytes.x()), static_cast<std::uint32_t>(bytes.y())}));
+
+    // View > Problems checks every class of the file; a.A is marked.
+    EXPECT_FALSE(frame().problemsDock()->isVisible());
+    EXPECT_FALSE(list().isMarked(0));
+    frame().problemsDock()->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_app.classCheck()->isDone() && waited.elapsed() < 20000)
+        QApplication::processEvents();
+    ASSERT_TRUE(m_app.classCheck()->isDone());
+    EXPECT_EQ(m_app.classCheck()->withProblems(), 1u);
+    EXPECT_TRUE(list().isMarked(0));
+    EXPECT_FALSE(list().isMarked(1));
+
+    // A sound class lists no problem.
+    list().setCurrentRow(1);
+    EXPECT_EQ(pane.problemCount(), 0);
+}
