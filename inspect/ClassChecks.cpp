@@ -42,10 +42,11 @@ constexpr std::uint16_t kMethodFlagsKept = 0x1dff;
 constexpr std::uint16_t kJava5 = 49, kJava6 = 50, kJava7 = 51, kJava8 = 52, kJava9 = 53, kJava11 = 55,
                         kJava16 = 60, kJava17 = 61;
 
+// Every node of a parsed class is a ValueAST (ValueAST.hpp), so no
+// dynamic_cast is needed, and this is asked for every item checked.
 ByteRange rangeOf(const RefAST& node)
 {
-    const auto* value = dynamic_cast<const ValueAST*>(node.get());
-    return value ? value->byteRange() : ByteRange{};
+    return node ? static_cast<const ValueAST*>(node.get())->byteRange() : ByteRange{};
 }
 
 std::string hex4(unsigned value)
@@ -114,12 +115,26 @@ private:
     std::set<std::string> m_names;
 };
 
+// Stand in for the names of items until a problem needs them (nameSince).
+const std::string kMemberPlaceholder = "\x01";
+const std::string kInstructionPlaceholder = "\x02";
+const std::string kPoolPlaceholder = "\x03";
+
 class Checker {
 public:
     explicit Checker(const RefAST& root) : m_root(root), m_pool(root), m_nodes(root)
     {
         if (RefAST version = siblingOfType(root, T::VERSION))
             m_major = shortValue(childOfType(version, T::MAJOR));
+        // Every look-up goes through these: a RefAST copy per look-up costs
+        // more than the checks themselves.
+        m_types.assign(m_pool.count(), 0);
+        m_entries.assign(m_pool.count(), nullptr);
+        for (std::uint32_t index = 1; index < m_pool.count(); ++index) {
+            const RefAST entry = m_pool.entry(index);
+            m_entries[index] = entry.get();
+            m_types[index] = entry ? entry->getType() : 0;
+        }
         m_isInterface = m_nodes.header && m_nodes.header->getType() == T::THIS_INTERFACE;
         const std::uint16_t flags = shortValue(childOfType(m_nodes.header, T::ACCESS_FLAGS));
         m_isModule = m_major >= kJava9 && (flags & kModule);
@@ -153,27 +168,64 @@ private:
         m_problems.push_back(Problem{&formatRules()[rule], range, std::move(item), std::move(detail)});
     }
 
+    // Items are named when a problem needs them: a member's declaration and
+    // an instruction's text cost more than checking them. Checks report under
+    // a placeholder, which this replaces, in the problems reported since
+    // `mark`, by what `label` makes.
+    template <class Label>
+    void nameSince(std::size_t mark, const std::string& placeholder, const Label& label)
+    {
+        if (mark == m_problems.size())
+            return;
+        std::string text;
+        for (std::size_t i = mark; i < m_problems.size(); ++i) {
+            std::string& item = m_problems[i].item;
+            if (item.compare(0, placeholder.size(), placeholder) != 0)
+                continue;
+            if (text.empty())
+                text = label();
+            item.replace(0, placeholder.size(), text);
+        }
+    }
+
     // ---- The pool ----------------------------------------------------------------
 
-    int typeAt(std::uint32_t index) const
-    {
-        const RefAST entry = m_pool.entry(index);
-        return entry ? entry->getType() : 0;
-    }
+    int typeAt(std::uint32_t index) const { return index < m_types.size() ? m_types[index] : 0; }
 
     bool isUtf8(std::uint32_t index) const { return typeAt(index) == T::CONSTANT_UTF8; }
     bool isClass(std::uint32_t index) const { return typeAt(index) == T::CONSTANT_CLASS; }
 
-    std::string utf8(std::uint32_t index) const
+    // The text of a Utf8 entry, or "" (no copy: the node holds it).
+    const std::string& utf8(std::uint32_t index) const
     {
-        const RefAST entry = m_pool.entry(index);
-        return entry && entry->getType() == T::CONSTANT_UTF8 ? entry->getText() : std::string();
+        static const std::string none;
+        if (typeAt(index) != T::CONSTANT_UTF8)
+            return none;
+        return static_cast<const StringAST*>(m_entries[index])->getValue();
+    }
+
+    // The value of a pool entry that is a ShortAST (Class, MethodType...).
+    std::uint16_t entryShort(std::uint32_t index) const
+    {
+        const auto* value = index < m_entries.size() ? dynamic_cast<const ShortAST*>(m_entries[index]) : nullptr;
+        return value ? value->getValue() : 0;
+    }
+
+    // The value of child `n` of a pool entry (a NameAndType's name and type).
+    std::uint16_t entryChild(std::uint32_t index, int n) const
+    {
+        const antlr::AST* child = index < m_entries.size() && m_entries[index] ? m_entries[index]->getFirstChild().get() : nullptr;
+        for (; child && n > 0; --n)
+            child = child->getNextSibling().get();
+        const auto* value = dynamic_cast<const ShortAST*>(child);
+        return value ? value->getValue() : 0;
     }
 
     // The name a Class entry gives, or "" when it gives none.
-    std::string className(std::uint32_t index) const
+    const std::string& className(std::uint32_t index) const
     {
-        return isClass(index) ? utf8(shortValueOf(m_pool.entry(index))) : std::string();
+        static const std::string none;
+        return isClass(index) ? utf8(entryShort(index)) : none;
     }
 
     // Reports `node` (a ShortAST holding an index) unless the index names an
@@ -197,15 +249,17 @@ private:
     {
         const std::uint16_t count = m_pool.count();
         for (std::uint32_t index = 1; index < count; ++index) {
-            const RefAST entry = m_pool.entry(index);
-            if (entry)
-                checkPoolEntry(index, entry);
+            if (m_types[index] == 0)
+                continue;
+            const std::size_t mark = m_problems.size();
+            checkPoolEntry(index, m_pool.entry(index));
+            nameSince(mark, kPoolPlaceholder, [&] { return poolItem(index); });
         }
     }
 
     void checkPoolEntry(std::uint32_t index, const RefAST& entry)
     {
-        const std::string item = poolItem(index);
+        const std::string& item = kPoolPlaceholder;
         const ByteRange range = rangeOf(entry);
         const int type = entry->getType();
         switch (type) {
@@ -228,7 +282,7 @@ private:
             break;
         case T::CONSTANT_CLASS:
             if (requireEntry(PoolReference, entry, T::CONSTANT_UTF8, item)) {
-                const std::string name = utf8(shortValueOf(entry));
+                const std::string& name = utf8(shortValueOf(entry));
                 if (!isLegalClassName(name, m_major))
                     report(PoolClassName, range, item, "\"" + name + "\"");
             }
@@ -253,7 +307,7 @@ private:
             if (m_major < kJava7)
                 report(PoolTagVersion, range, item, "MethodType in version " + std::to_string(m_major));
             if (requireEntry(PoolReference, entry, T::CONSTANT_UTF8, item)) {
-                const std::string descriptor = utf8(shortValueOf(entry));
+                const std::string& descriptor = utf8(shortValueOf(entry));
                 if (methodDescriptorSlots("type", descriptor, m_major) < 0)
                     report(PoolMethodType, range, item, "\"" + descriptor + "\"");
             }
@@ -272,7 +326,7 @@ private:
             }
             const RefAST nat = childOfType(entry, T::NAME_AND_TYPE_INDEX);
             if (requireEntry(PoolReference, nat, T::CONSTANT_NAMEANDTYPE, item)) {
-                const std::string descriptor = natDescriptor(shortValue(nat));
+                const std::string& descriptor = natDescriptor(shortValue(nat));
                 const bool isMethod = !descriptor.empty() && descriptor[0] == '(';
                 if (isMethod == dynamic)
                     report(PoolMemberKind, range, item, "descriptor \"" + descriptor + "\"");
@@ -284,8 +338,8 @@ private:
         }
     }
 
-    std::string natName(std::uint32_t nat) const { return utf8(shortChild(m_pool.entry(nat), 0)); }
-    std::string natDescriptor(std::uint32_t nat) const { return utf8(shortChild(m_pool.entry(nat), 1)); }
+    const std::string& natName(std::uint32_t nat) const { return utf8(entryChild(nat, 0)); }
+    const std::string& natDescriptor(std::uint32_t nat) const { return utf8(entryChild(nat, 1)); }
 
     void checkMemberRef(const RefAST& entry, const std::string& item)
     {
@@ -293,8 +347,8 @@ private:
         const RefAST natNode = childOfType(entry, T::NAME_AND_TYPE_INDEX);
         if (!requireEntry(PoolReference, natNode, T::CONSTANT_NAMEANDTYPE, item))
             return;
-        const std::string name = natName(shortValue(natNode));
-        const std::string descriptor = natDescriptor(shortValue(natNode));
+        const std::string& name = natName(shortValue(natNode));
+        const std::string& descriptor = natDescriptor(shortValue(natNode));
         const bool isMethod = !descriptor.empty() && descriptor[0] == '(';
         if (isMethod == (entry->getType() == T::CONSTANT_FIELDREF))
             report(PoolMemberKind, rangeOf(entry), item, name + " \"" + descriptor + "\"");
@@ -308,8 +362,8 @@ private:
         const bool typeOk = requireEntry(PoolReference, childOfType(entry, T::TYPE), T::CONSTANT_UTF8, item);
         if (!nameOk || !typeOk)
             return;
-        const std::string name = utf8(shortValue(childOfType(entry, T::NAME)));
-        const std::string descriptor = utf8(shortValue(childOfType(entry, T::TYPE)));
+        const std::string& name = utf8(shortValue(childOfType(entry, T::NAME)));
+        const std::string& descriptor = utf8(shortValue(childOfType(entry, T::TYPE)));
         std::string wrong;
         if (name.empty() || descriptor.empty())
             wrong = "empty name or descriptor";
@@ -366,9 +420,9 @@ private:
         // The member's own entry is checked where it stands; here only its name.
         const RefAST member = m_pool.entry(ref);
         const std::uint32_t nat = shortValue(childOfType(member, T::NAME_AND_TYPE_INDEX));
-        if (typeAt(nat) != T::CONSTANT_NAMEANDTYPE || !isUtf8(shortChild(m_pool.entry(nat), 0)))
+        if (typeAt(nat) != T::CONSTANT_NAMEANDTYPE || !isUtf8(entryChild(nat, 0)))
             return;
-        const std::string name = natName(nat);
+        const std::string& name = natName(nat);
         if ((kind == 8) != (name == "<init>"))
             report(PoolHandleName, rangeOf(entry), item, "kind " + std::to_string(kind) + " names \"" + name + "\"");
     }
@@ -436,7 +490,8 @@ private:
     {
         std::set<std::pair<std::string, std::string>> seen;
         for (const RefAST& info : childrenOfType(m_nodes.fields, T::FIELD_INFO)) {
-            const std::string item = "FIELDS / " + fieldDeclaration(info, m_pool);
+            const std::size_t mark = m_problems.size();
+            const std::string item = kMemberPlaceholder;
             const RefAST flagsNode = childOfType(info, T::ACCESS_FLAGS);
             const std::uint16_t flags = shortValue(flagsNode) & kFieldFlagsKept;
             if (fieldFlagsIllegal(flags))
@@ -460,6 +515,7 @@ private:
             checkFieldAttributes(info, item, (flags & kStatic) != 0, typeOk ? descriptor : std::string());
             if (nameOk && typeOk && !seen.insert({name, descriptor}).second)
                 report(FieldTwice, rangeOf(info), item, name + " " + descriptor);
+            nameSince(mark, kMemberPlaceholder, [&] { return "FIELDS / " + fieldDeclaration(info, m_pool); });
         }
     }
 
@@ -566,7 +622,8 @@ private:
     {
         std::set<std::pair<std::string, std::string>> seen;
         for (const RefAST& info : childrenOfType(m_nodes.methods, T::METHOD_INFO)) {
-            const std::string item = "METHODS / " + methodDeclaration(info, m_pool, m_isInterface);
+            const std::size_t mark = m_problems.size();
+            const std::string item = kMemberPlaceholder;
             const RefAST flagsNode = childOfType(info, T::ACCESS_FLAGS);
             const RefAST nameNode = childOfType(info, T::NAME);
             const RefAST typeNode = childOfType(info, T::SIGNATURE);
@@ -610,6 +667,8 @@ private:
             checkMethodAttributes(info, item, static_cast<std::uint16_t>(flags & kMethodFlagsKept), argumentSlots);
             if (nameOk && typeOk && !seen.insert({name, descriptor}).second)
                 report(MethodTwice, rangeOf(info), item, name + descriptor);
+            nameSince(mark, kMemberPlaceholder,
+                      [&] { return "METHODS / " + methodDeclaration(info, m_pool, m_isInterface); });
         }
     }
 
@@ -737,7 +796,7 @@ private:
                                                shortValue(childOfType(entry, T::NAME)), shortValue(childOfType(entry, T::INDEX))};
                     checkLocalVariable(key.start, key.length, key.name, shortValue(childOfType(entry, T::TYPE)), key.slot,
                                        codeLength, maxLocals, false, rangeOf(entry), item);
-                    keys.variables.push_back({key, rangeOf(entry), item});
+                    keys.variables.push_back({key, rangeOf(entry)});
                 }
             } else if (name == "LocalVariableTypeTable" && attribute.raw && m_major >= kJava5) {
                 checkLocalVariableTypes(attribute, codeLength, maxLocals, item, keys);
@@ -746,7 +805,7 @@ private:
             }
         }
 
-        checkLocalVariableKeys(keys);
+        checkLocalVariableKeys(keys, owner);
         if (bytes && codeLength > 0)
             checkInstructions(*bytes, codeNode, entries, maxLocals, owner);
     }
@@ -790,31 +849,37 @@ private:
     struct KeyedEntry {
         LocalVariableKey key;
         ByteRange range;
-        std::string item;
+        bool operator<(const KeyedEntry& other) const { return key < other.key; }
     };
     struct LocalVariableKeys {
         std::vector<KeyedEntry> variables, types;
     };
 
     // Checked only when the method has LocalVariableTable entries at all.
-    void checkLocalVariableKeys(const LocalVariableKeys& keys)
+    void checkLocalVariableKeys(LocalVariableKeys& keys, const std::string& owner)
     {
         if (keys.variables.empty())
             return;
-        std::map<LocalVariableKey, bool> typed; // each variable, and whether a type entry matched it
-        for (const KeyedEntry& entry : keys.variables) {
-            if (!typed.emplace(entry.key, false).second && m_major >= kJava5)
-                report(LocalVariableMatch, entry.range, entry.item, "local " + std::to_string(entry.key.slot) + " listed twice");
+        const std::string variables = owner + " / LocalVariableTable";
+        const std::string types = owner + " / LocalVariableTypeTable";
+        // Sorted, so that equal keys stand together and are found by halves.
+        std::stable_sort(keys.variables.begin(), keys.variables.end());
+        for (std::size_t i = 1; i < keys.variables.size(); ++i) {
+            const KeyedEntry& entry = keys.variables[i];
+            if (!(keys.variables[i - 1].key < entry.key) && m_major >= kJava5)
+                report(LocalVariableMatch, entry.range, variables, "local " + std::to_string(entry.key.slot) + " listed twice");
         }
+        std::vector<bool> typed(keys.variables.size(), false);
         for (const KeyedEntry& entry : keys.types) {
-            const auto found = typed.find(entry.key);
-            if (found == typed.end())
-                report(LocalVariableMatch, entry.range, entry.item,
+            const auto found = std::lower_bound(keys.variables.begin(), keys.variables.end(), entry);
+            const std::size_t at = static_cast<std::size_t>(found - keys.variables.begin());
+            if (found == keys.variables.end() || entry.key < found->key)
+                report(LocalVariableMatch, entry.range, types,
                        "local " + std::to_string(entry.key.slot) + " has no LocalVariableTable entry");
-            else if (found->second)
-                report(LocalVariableMatch, entry.range, entry.item, "local " + std::to_string(entry.key.slot) + " typed twice");
+            else if (typed[at])
+                report(LocalVariableMatch, entry.range, types, "local " + std::to_string(entry.key.slot) + " typed twice");
             else
-                found->second = true;
+                typed[at] = true;
         }
     }
 
@@ -833,7 +898,7 @@ private:
             const std::uint32_t at = base + static_cast<std::uint32_t>(in.at());
             const std::uint32_t start = in.u2(), length = in.u2(), name = in.u2(), type = in.u2(), slot = in.u2();
             checkLocalVariable(start, length, name, type, slot, codeLength, maxLocals, true, ByteRange{at, at + 10}, item);
-            keys.types.push_back({LocalVariableKey{start, length, name, slot}, ByteRange{at, at + 10}, item});
+            keys.types.push_back({LocalVariableKey{start, length, name, slot}, ByteRange{at, at + 10}});
         }
     }
 
@@ -844,6 +909,7 @@ private:
         const auto* codeValue = dynamic_cast<const ValueAST*>(codeNode.get());
         const std::uint32_t base = rangeOf(codeNode).start;
         std::vector<Instruction> instructions;
+        instructions.reserve(code.size() / 2);
         std::vector<bool> starts(code.size() + 1, false);
         CodeReader reader(code.data(), code.size());
         Instruction instruction;
@@ -858,9 +924,12 @@ private:
             return;
         }
         starts[code.size()] = true;
-        for (const Instruction& each : instructions)
-            checkInstruction(each, code, starts, maxLocals, classFileRange(*codeValue, each),
-                             owner + " / Code / " + std::to_string(each.offset) + ": " + each.mnemonic());
+        for (const Instruction& each : instructions) {
+            const std::size_t mark = m_problems.size();
+            checkInstruction(each, code, starts, maxLocals, classFileRange(*codeValue, each), kInstructionPlaceholder);
+            nameSince(mark, kInstructionPlaceholder,
+                      [&] { return owner + " / Code / " + std::to_string(each.offset) + ": " + each.mnemonic(); });
+        }
 
         for (const RefAST& entry : handlers) {
             const std::uint32_t start = shortValue(childOfType(entry, T::START_PC));
@@ -984,10 +1053,10 @@ private:
                 wrongKind(op == 0xb9 ? "InterfaceMethodref" : "Methodref");
                 return;
             }
-            const std::uint32_t nat = shortValue(childOfType(m_pool.entry(index), T::NAME_AND_TYPE_INDEX));
+            const std::uint32_t nat = entryChild(index, 1);
             if (typeAt(nat) != T::CONSTANT_NAMEANDTYPE)
                 return;
-            const std::string name = natName(nat);
+            const std::string& name = natName(nat);
             if (!name.empty() && name[0] == '<' && !(op == 0xb7 && name == "<init>"))
                 report(InternalMethodCall, range, item, "\"" + name + "\"");
             if (op == 0xb9) {
@@ -1038,8 +1107,8 @@ private:
     // A Dynamic entry whose type is long or double (loaded by ldc2_w).
     bool isWideDynamic(std::uint32_t index) const
     {
-        const std::uint32_t nat = shortValue(childOfType(m_pool.entry(index), T::NAME_AND_TYPE_INDEX));
-        const std::string descriptor = natDescriptor(nat);
+        const std::uint32_t nat = entryChild(index, 1);
+        const std::string& descriptor = natDescriptor(nat);
         return descriptor == "J" || descriptor == "D";
     }
 
@@ -1357,6 +1426,8 @@ private:
 
     RefAST m_root;
     ConstantPoolView m_pool;
+    std::vector<int> m_types;                 // of each pool entry, 0 for none
+    std::vector<const antlr::AST*> m_entries; // held by m_pool
     ClassNodes m_nodes;
     std::uint16_t m_major = 0;
     bool m_isInterface = false;
