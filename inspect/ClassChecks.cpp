@@ -919,7 +919,7 @@ private:
         }
         if (reader.faulted()) {
             const std::uint32_t at = base + reader.fault().offset;
-            report(CodeDecoding, ByteRange{at, at + 1}, owner + " / Code / " + std::to_string(reader.fault().offset),
+            report(CodeDecoding, ByteRange{at, at + 1}, owner + " / " + std::to_string(reader.fault().offset),
                    reader.fault().text());
             return;
         }
@@ -928,7 +928,7 @@ private:
             const std::size_t mark = m_problems.size();
             checkInstruction(each, code, starts, maxLocals, classFileRange(*codeValue, each), kInstructionPlaceholder);
             nameSince(mark, kInstructionPlaceholder,
-                      [&] { return owner + " / Code / " + std::to_string(each.offset) + ": " + each.mnemonic(); });
+                      [&] { return owner + " / " + std::to_string(each.offset) + ": " + each.mnemonic(); });
         }
 
         for (const RefAST& entry : handlers) {
