@@ -77,6 +77,9 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
         if (shown && m_pMainWnd->classList()->totalCount() > 0 && !isListingFolder())
             m_classCheck->start();
     });
+    // Turning meanings on fills them anew: the problems' messages go back in.
+    connect(frame->viewMeaningsAction(), &QAction::toggled, this,
+            [this] { m_pMainWnd->opcodeTree()->markProblems(m_shownProblems); });
     // Escape belongs to the filter box and the panes while no run is under way.
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), frame);
     stop->setEnabled(false);
@@ -186,13 +189,18 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
     // the class that failed, with where its parse stopped.
     const std::string internalName = replaceChar(className, '.', '/');
     if (root) {
-        const std::vector<Problem> problems = checkClass(root);
-        m_pMainWnd->opcodeTree()->markProblems(problems);
-        m_pMainWnd->problemsPane()->setProblems(problems);
+        m_shownProblems = checkClass(root);
+        m_pMainWnd->opcodeTree()->markProblems(m_shownProblems);
+        m_pMainWnd->problemsPane()->setProblems(m_shownProblems);
+        if (!m_shownProblems.empty())
+            m_pMainWnd->classList()->markClass(className);
         m_pMainWnd->showClassBytes(cachedClassBytes(internalName));
         return;
     }
+    m_shownProblems.clear();
     const LoadFailure* failure = earlierLoadFailure(internalName);
+    if (failure && !failure->message.empty())
+        m_pMainWnd->classList()->markClass(className);
     if (failure && !failure->message.empty())
         m_pMainWnd->problemsPane()->setParseFailure(failure->message, static_cast<std::uint32_t>(failure->stopOffset));
     else

@@ -3,6 +3,7 @@
 #ifndef QUILLON_APP_CQUILLONAPP_HPP
 #define QUILLON_APP_CQUILLONAPP_HPP
 
+#include "ClassChecks.hpp"
 #include "RecentFileList.hpp"
 
 #include <antlr/AST.hpp>
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<CQuillonDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     ClassCheckRun* m_classCheck = nullptr; // a child of this object
+    std::vector<Problem> m_shownProblems;  // of the class the tree shows
 };
 
 #endif

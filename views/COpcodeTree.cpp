@@ -117,10 +117,13 @@ QList<QTreeWidgetItem*> COpcodeTree::markProblems(const std::vector<Problem>& pr
         marked.append(item);
         if (!item)
             continue;
+        // Marking again (after the meanings were filled anew) adds nothing twice.
         const QString message = toWidgetText(problem.text());
         const QString meaning = item->text(kMeaningColumn);
-        item->setText(kMeaningColumn, meaning.isEmpty() ? message : meaning + QStringLiteral("; ") + message);
-        item->setToolTip(0, item->toolTip(0).isEmpty() ? message : item->toolTip(0) + QStringLiteral("\n") + message);
+        if (!meaning.contains(message))
+            item->setText(kMeaningColumn, meaning.isEmpty() ? message : meaning + QStringLiteral("; ") + message);
+        if (!item->toolTip(0).contains(message))
+            item->setToolTip(0, item->toolTip(0).isEmpty() ? message : item->toolTip(0) + QStringLiteral("\n") + message);
         item->setToolTip(kMeaningColumn, item->toolTip(0));
         for (QTreeWidgetItem* each = item; each; each = each->parent())
             each->setIcon(0, icon);

@@ -802,6 +802,11 @@ TEST_F(Window, ProblemsAreMarkedInTheTreeListedInTheirPaneAndCheckedOverTheWhole
     for (QTreeWidgetItem* item = flags; item; item = item->parent())
         EXPECT_FALSE(item->icon(0).isNull()) << item->text(0).toStdString();
 
+    // Meanings off and on again keep the message, once.
+    frame().viewMeaningsAction()->setChecked(false);
+    frame().viewMeaningsAction()->setChecked(true);
+    EXPECT_EQ(flags->text(COpcodeTree::kMeaningColumn).count("illegal field access flags"), 1);
+
     // Enter on the line selects the item and highlights the problem's bytes.
     pane.setCurrentItem(pane.topLevelItem(0));
     QTest::keyClick(&pane, Qt::Key_Return);
@@ -812,7 +817,8 @@ TEST_F(Window, ProblemsAreMarkedInTheTreeListedInTheirPaneAndCheckedOverTheWhole
 
     // View > Problems checks every class of the file; a.A is marked.
     EXPECT_FALSE(frame().problemsDock()->isVisible());
-    EXPECT_FALSE(list().isMarked(0));
+    EXPECT_TRUE(list().isMarked(0)); // the class shown, checked as it was shown
+    EXPECT_FALSE(list().isMarked(1));
     frame().problemsDock()->show();
     QElapsedTimer waited;
     waited.start();
