@@ -188,6 +188,21 @@ private:
         }
     }
 
+    // The values of the first children of `node`, which must be ShortAST
+    // nodes of the given types in that order (as the grammar makes them);
+    // false when they are not.
+    static bool readShorts(const antlr::AST* node, std::initializer_list<int> types, std::uint16_t* values)
+    {
+        const antlr::AST* child = node->getFirstChild().get();
+        for (const int type : types) {
+            if (!child || child->getType() != type)
+                return false;
+            *values++ = static_cast<const ShortAST*>(child)->getValue();
+            child = child->getNextSibling().get();
+        }
+        return true;
+    }
+
     // ---- The pool ----------------------------------------------------------------
 
     int typeAt(std::uint32_t index) const { return index < m_types.size() ? m_types[index] : 0; }
@@ -785,18 +800,25 @@ private:
             const std::string item = owner + " / " + name;
             checkDeclaredLength(attribute, item);
             if (name == "LineNumberTable") {
-                for (const RefAST& line : childrenOfType(attribute.kind, T::LINE_NUMBER_ENTRY)) {
-                    const RefAST pc = childOfType(line, T::START_PC);
-                    if (shortValue(pc) >= codeLength)
-                        report(LineNumberPc, rangeOf(pc), item, "start_pc " + std::to_string(shortValue(pc)));
+                for (const antlr::AST* line = attribute.kind->getFirstChild().get(); line;
+                     line = line->getNextSibling().get()) {
+                    std::uint16_t pc = 0;
+                    if (line->getType() == T::LINE_NUMBER_ENTRY && readShorts(line, {T::START_PC}, &pc) && pc >= codeLength)
+                        report(LineNumberPc, static_cast<const ValueAST*>(line->getFirstChild().get())->byteRange(), item,
+                               "start_pc " + std::to_string(pc));
                 }
             } else if (name == "LocalVariableTable" && !attribute.raw) {
-                for (const RefAST& entry : childrenOfType(attribute.kind, T::LOCAL_VARIABLE_TABLE_ENTRY)) {
-                    const LocalVariableKey key{shortValue(childOfType(entry, T::START_PC)), shortValue(childOfType(entry, T::LENGTH)),
-                                               shortValue(childOfType(entry, T::NAME)), shortValue(childOfType(entry, T::INDEX))};
-                    checkLocalVariable(key.start, key.length, key.name, shortValue(childOfType(entry, T::TYPE)), key.slot,
-                                       codeLength, maxLocals, false, rangeOf(entry), item);
-                    keys.variables.push_back({key, rangeOf(entry)});
+                for (const antlr::AST* entry = attribute.kind->getFirstChild().get(); entry;
+                     entry = entry->getNextSibling().get()) {
+                    std::uint16_t v[5] = {};
+                    if (entry->getType() != T::LOCAL_VARIABLE_TABLE_ENTRY ||
+                        !readShorts(entry, {T::START_PC, T::LENGTH, T::NAME, T::TYPE, T::INDEX}, v))
+                        continue;
+                    const ByteRange range = static_cast<const ValueAST*>(entry)->byteRange();
+                    const LocalVariableKey key{v[0], v[1], v[2], v[4]};
+                    checkLocalVariable(key.start, key.length, key.name, v[3], key.slot, codeLength, maxLocals, false, range,
+                                       item);
+                    keys.variables.push_back({key, range});
                 }
             } else if (name == "LocalVariableTypeTable" && attribute.raw && m_major >= kJava5) {
                 checkLocalVariableTypes(attribute, codeLength, maxLocals, item, keys);
