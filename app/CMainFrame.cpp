@@ -8,12 +8,14 @@
 #include "CClassListPane.hpp"
 #include "CJClassList.hpp"
 #include "COpcodeTree.hpp"
+#include "CProblemsPane.hpp"
 #include "HexLayout.hpp"
 #include "WindowPlacement.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
@@ -46,6 +48,7 @@ ByteRange itemRange(const QTreeWidgetItem* item)
 } // namespace
 
 const char* const CMainFrame::kMeaningsSetting = "View/Meanings";
+const char* const CMainFrame::kReadBeforeFaultSetting = "View/ReadBeforeFault";
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
@@ -55,6 +58,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     createAccelerators();
     OnCreate();
     OnCreateClient();
+    createProblemsPane();
     // As it was when it last closed; at first wide enough for the hex pane's
     // full rows and an 80-column line of code beside them, where the screen
     // allows.
@@ -175,6 +179,12 @@ void CMainFrame::createMenus()
     m_viewFilter = addCommand(QStringLiteral("Class &Filter"), QStringLiteral("Show or hide the class list's filter box"));
     m_viewFilter->setCheckable(true);
     m_viewFilter->setChecked(true);
+    m_viewReadBeforeFault = addCommand(QStringLiteral("Items &Read Before a Fault"),
+                                       QStringLiteral("Show or hide, for a class that fails to parse, what was read before the fault"));
+    m_viewReadBeforeFault->setCheckable(true);
+    m_viewReadBeforeFault->setChecked(QSettings().value(QString::fromLatin1(kReadBeforeFaultSetting), true).toBool());
+    connect(m_viewReadBeforeFault, &QAction::toggled, this,
+            [](bool shown) { QSettings().setValue(QString::fromLatin1(kReadBeforeFaultSetting), shown); });
     m_findClass = addCommand(QStringLiteral("Find Class"), QStringLiteral("Type to narrow the class list"));
     m_findClass->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     addAction(m_findClass);
@@ -206,6 +216,7 @@ void CMainFrame::createMenus()
     edit->addAction(m_removeAttribute);
     edit->addAction(m_stripDebug);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_viewMenu = view;
     view->addAction(m_viewToolBar);
     view->addAction(m_viewStatusBar);
     view->addAction(m_windowSplit);
@@ -214,6 +225,7 @@ void CMainFrame::createMenus()
     view->addAction(m_viewCode);
     view->addAction(m_viewMeanings);
     view->addAction(m_viewFilter);
+    view->addAction(m_viewReadBeforeFault);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(m_appAbout);
 }
@@ -446,6 +458,35 @@ void CMainFrame::showParseFailure(ClassBytes bytes, std::size_t stopOffset, cons
     m_wndHexPane->setCursorOffset(stopOffset);
     setIdleMessage(QString::fromStdString(message));
     updateByteStatus();
+}
+
+void CMainFrame::createProblemsPane()
+{
+    m_problemsPane = new CProblemsPane;
+    m_problemsDock = new QDockWidget(QStringLiteral("Problems"), this);
+    m_problemsDock->setObjectName(QStringLiteral("problemsDock"));
+    m_problemsDock->setWidget(m_problemsPane);
+    addDockWidget(Qt::BottomDockWidgetArea, m_problemsDock);
+    m_problemsDock->hide(); // View > Problems shows it
+    QAction* toggle = m_problemsDock->toggleViewAction();
+    toggle->setText(QStringLiteral("&Problems"));
+    toggle->setStatusTip(QStringLiteral("Show or hide the rules of the class-file format that the class shown breaks"));
+    m_viewMenu->addAction(toggle);
+    connect(m_problemsPane, &CProblemsPane::problemChosen, this, &CMainFrame::showProblemItem);
+}
+
+void CMainFrame::showProblemItem(ByteRange range)
+{
+    COpcodeTree* tree = opcodeTree();
+    if (QTreeWidgetItem* item = tree->itemHolding(range)) {
+        for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+            parent->setExpanded(true);
+        tree->setCurrentItem(item);
+        tree->scrollToItem(item);
+    }
+    // The problem's own bytes, which may be fewer than its item's.
+    m_wndHexPane->setHighlight(range);
+    m_wndHexPane->setCursorOffset(range.start);
 }
 
 void CMainFrame::highlightItemBytes(QTreeWidgetItem* item)

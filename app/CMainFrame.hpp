@@ -29,8 +29,11 @@ class CHexPane;
 class CClassListPane;
 class CJClassList;
 class COpcodeTree;
+class CProblemsPane;
 class QAction;
 class QCloseEvent;
+class QDockWidget;
+class QMenu;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -81,6 +84,19 @@ public:
     // user turned it off (remembered in the settings under kMeaningsSetting).
     QAction* viewMeaningsAction() const { return m_viewMeanings; }
     static const char* const kMeaningsSetting;
+    // View > Items Read Before a Fault: a class that fails to parse shows
+    // its error and the items read whole before the fault in the tree (on
+    // unless turned off, kept under kReadBeforeFaultSetting); off, its tree
+    // stays empty. Takes effect when a class is next shown.
+    QAction* viewReadBeforeFaultAction() const { return m_viewReadBeforeFault; }
+    static const char* const kReadBeforeFaultSetting;
+    // The Problems pane (a dock below the panes; View > Problems shows and
+    // hides it): the problems of the class shown. Choosing one selects its
+    // item in the tree and highlights its bytes.
+    CProblemsPane* problemsPane() const { return m_problemsPane; }
+    QDockWidget* problemsDock() const { return m_problemsDock; }
+    // Selects the item that holds `range` and highlights the range.
+    void showProblemItem(ByteRange range);
     QAction* fileOpenFolderAction() const { return m_fileOpenFolder; }
     // File > Compare With... and Compare With Folder...: the class shown
     // against a class of another file (enabled while a class is shown).
@@ -134,6 +150,7 @@ private:
     void restoreBytesLayout();
     void saveBytesLayout() const;
     void createCodeTabs(COpcodeTree* tree);
+    void createProblemsPane();
     void showLowerPanes();
     void setIdleMessage(const QString& message);
     void highlightItemBytes(QTreeWidgetItem* item);
@@ -178,6 +195,10 @@ private:
     QAction* m_removeAttribute = nullptr;
     QAction* m_stripDebug = nullptr;
     std::function<bool()> m_mayClose;
+    QAction* m_viewReadBeforeFault = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QDockWidget* m_problemsDock = nullptr;
+    CProblemsPane* m_problemsPane = nullptr;
 };
 
 #endif

@@ -6,6 +6,9 @@
 #include "CClassListPane.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
+#include "CProblemsPane.hpp"
+#include "ClassCheckRun.hpp"
+#include "ClassChecks.hpp"
 #include "COpcodeTree.hpp"
 #include "CQuillonDoc.hpp"
 #include "FileOpening.hpp"
@@ -19,7 +22,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDockWidget>
 #include <QFile>
+#include <QShortcut>
 #include <QFileInfo>
 #include <QStatusBar>
 #include <QTimer>
@@ -68,6 +73,22 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
         [this](antlr::RefAST root, const std::string& className) { ShowClassTree(root, className); });
     m_pDocument->OnNewDocument();
 
+    // Every class of the open file is checked while the Problems pane shows;
+    // Escape stops the run, as a new File > Open does.
+    m_classCheck = new ClassCheckRun(*frame->classList(), *frame->statusBarWidget(), this);
+    connect(frame->problemsDock(), &QDockWidget::visibilityChanged, this, [this](bool shown) {
+        if (shown && m_pMainWnd->classList()->totalCount() > 0 && !isListingFolder())
+            m_classCheck->start();
+    });
+    // Turning meanings on fills them anew: the problems' messages go back in.
+    connect(frame->viewMeaningsAction(), &QAction::toggled, this,
+            [this] { m_pMainWnd->opcodeTree()->markProblems(m_shownProblems); });
+    // Escape belongs to the filter box and the panes while no run is under way.
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), frame);
+    stop->setEnabled(false);
+    connect(stop, &QShortcut::activated, m_classCheck, &ClassCheckRun::cancel);
+    connect(m_classCheck, &ClassCheckRun::runningChanged, stop, &QShortcut::setEnabled);
+
     frame->show();
 
     // A file named on the command line is opened as File > Open opens it.
@@ -110,6 +131,7 @@ void CQuillonApp::OpenFile(const std::string& path)
         return;
     const unsigned generation = ++m_openGeneration;
     m_folderWalk.reset();
+    m_classCheck->reset();
     m_strPath = path;
     m_pMainWnd->classListPane()->clearFilter();
     m_pMainWnd->classList()->DeleteAllItems();
@@ -163,6 +185,8 @@ void CQuillonApp::showListedClasses(const std::vector<std::string>& names)
     CJClassList* list = m_pMainWnd->classList();
     list->InsertItems(names);
     list->SelectFirstItem();
+    if (m_pMainWnd->problemsDock()->isVisible())
+        m_classCheck->start();
 }
 
 void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className)
@@ -183,12 +207,27 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
     // the class that failed, with where its parse stopped.
     const std::string internalName = replaceChar(className, '.', '/');
     if (root) {
+        m_shownProblems = checkClass(root);
+        m_pMainWnd->opcodeTree()->markProblems(m_shownProblems);
+        m_pMainWnd->problemsPane()->setProblems(m_shownProblems);
+        if (!m_shownProblems.empty())
+            m_pMainWnd->classList()->markClass(className);
         m_pMainWnd->showClassBytes(cachedClassBytes(internalName));
         if (m_editor)
             m_editor->updateCommands();
         return;
     }
+    m_shownProblems.clear();
     const LoadFailure* failure = earlierLoadFailure(internalName);
+    if (failure && !failure->message.empty())
+        m_pMainWnd->classList()->markClass(className);
+    if (failure && !failure->message.empty())
+        m_pMainWnd->problemsPane()->setParseFailure(failure->message, static_cast<std::uint32_t>(failure->stopOffset));
+    else
+        m_pMainWnd->problemsPane()->setProblems({});
+    if (failure && failure->bytes && !failure->message.empty() && m_pMainWnd->viewReadBeforeFaultAction()->isChecked())
+        m_pMainWnd->opcodeTree()->ShowReadBeforeFault(failure->message, static_cast<std::uint32_t>(failure->stopOffset),
+                                                      failure->readBeforeFault, className);
     if (failure && failure->bytes)
         m_pMainWnd->showParseFailure(failure->bytes, failure->stopOffset, failure->message);
     else

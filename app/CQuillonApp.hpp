@@ -3,6 +3,7 @@
 #ifndef QUILLON_APP_CQUILLONAPP_HPP
 #define QUILLON_APP_CQUILLONAPP_HPP
 
+#include "ClassChecks.hpp"
 #include "RecentFileList.hpp"
 
 #include <antlr/AST.hpp>
@@ -17,6 +18,7 @@
 class CClassEditor;
 class CMainFrame;
 class CQuillonDoc;
+class ClassCheckRun;
 class FolderWalk;
 
 class CQuillonApp : public QObject {
@@ -67,6 +69,10 @@ public:
     // shown (if it is one of them) on the left.
     void OnCompareSelected();
 
+    // The check of every class of the open file, which runs while the
+    // Problems pane shows.
+    ClassCheckRun* classCheck() const { return m_classCheck; }
+
     CMainFrame* mainFrame() const { return m_pMainWnd.get(); }
     // The edits of the open file (Edit menu, File > Save).
     CClassEditor* editor() const { return m_editor; }
@@ -95,6 +101,8 @@ private:
     std::unique_ptr<CQuillonDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     CClassEditor* m_editor = nullptr; // owned by the main window
+    ClassCheckRun* m_classCheck = nullptr; // a child of this object
+    std::vector<Problem> m_shownProblems;  // of the class the tree shows
 };
 
 #endif

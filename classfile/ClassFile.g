@@ -166,6 +166,13 @@ public:
     // offset where the parse stopped.
     std::uint32_t byteOffset() const { return m_offset; }
 
+    // After a failed parse, what was read before the fault: the top-level
+    // items in order (magic, version, the pool, the class header, fields,
+    // methods, attributes), each list holding only the entries that were
+    // read whole, and each list's range covering them. Null when nothing
+    // was read. Kept beside the parse: a failed parse still throws.
+    RefAST readBeforeFault() const;
+
     // The one token of lookahead. Over a lexer that reads memory the parser
     // takes the bytes from that memory and asks the lexer for a token only
     // when it needs the token itself (LT: messages); over any other token
@@ -258,6 +265,10 @@ private:
     void loadSupertype(RefAST classInfo);
     void requireUtf8AttributeName(std::uint16_t attribute_name_index) const;
 
+    // The top-level items as the parse begins them, for readBeforeFault.
+    void noteRead(const RefAST& item) { m_readItems.push_back(item); }
+    std::vector<RefAST> m_readItems;
+
     std::uint32_t m_offset = 0;
     ClassFileLexer* m_memoryLexer = nullptr;
     const unsigned char* m_next = nullptr; // null unless the bytes are read from memory
@@ -277,7 +288,7 @@ magicNumber!
 { unsigned char ca = 0, fe = 0, ba = 0, be = 0; }
     : ca=u1 fe=u1 ba=u1 be=u1
       {ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe}?
-      { ## = byteArrayNode(MAGIC_NUMBER, {ca, fe, ba, be}, last(4)); }
+      { ## = byteArrayNode(MAGIC_NUMBER, {ca, fe, ba, be}, last(4)); noteRead(##); }
     ;
 
 version!
@@ -285,7 +296,8 @@ version!
     : minor_version=u2 major_version=u2
       { ## = withChildren(stringNode(VERSION, last(4)),
                           {shortNode(MINOR, minor_version, at(m_offset - 4, 2)),
-                           shortNode(MAJOR, major_version, last(2))}); }
+                           shortNode(MAJOR, major_version, last(2))});
+        noteRead(##); }
     ;
 
 // ---- Byte rules --------------------------------------------------------------
@@ -319,6 +331,7 @@ constantPool!
     : constant_pool_count=u2
       {
         ## = shortNode(CONSTANT_POOL, constant_pool_count, last(2));
+        noteRead(##);
         entries = ChildList(##);
         m_oCPNodeList.reserve(constant_pool_count);
         m_oCPNodeList.push_back(nullAST);
@@ -418,6 +431,7 @@ classInfo!
                           {#flags, #this_class,
                            withChildren(stringNode(EXTENDS, coverOfSiblings(#super_class, m_offset)), {#super_class}),
                            withChildren(stringNode(IMPLEMENTS, coverOfSiblings(#list, m_offset)), {#list})});
+        noteRead(##);
       }
     ;
 
@@ -460,7 +474,7 @@ interfaces!
 fields!
 { std::uint16_t fields_count = 0; ChildList list; }
     : fields_count=u2
-      { ## = shortNode(FIELDS, fields_count, last(2)); list = ChildList(##); }
+      { ## = shortNode(FIELDS, fields_count, last(2)); noteRead(##); list = ChildList(##); }
       ( options { greedy = true; }
       : {fields_count > 0}? field:fieldInfo { list.append(#field); --fields_count; }
       )*
@@ -488,7 +502,7 @@ fieldInfo!
 methods!
 { std::uint16_t methods_count = 0; ChildList list; }
     : methods_count=u2
-      { ## = shortNode(METHODS, methods_count, last(2)); list = ChildList(##); }
+      { ## = shortNode(METHODS, methods_count, last(2)); noteRead(##); list = ChildList(##); }
       ( options { greedy = true; }
       : {methods_count > 0}? method:methodInfo { list.append(#method); --methods_count; }
       )*
@@ -517,7 +531,7 @@ methodInfo!
 attributes!
 { std::uint16_t attributes_count = 0; ChildList list; }
     : attributes_count=u2
-      { ## = shortNode(ATTRIBUTES, attributes_count, last(2)); list = ChildList(##); }
+      { ## = shortNode(ATTRIBUTES, attributes_count, last(2)); noteRead(##); list = ChildList(##); }
       ( options { greedy = true; }
       : {attributes_count > 0}? attr:attribute { list.append(#attr); --attributes_count; }
       )*

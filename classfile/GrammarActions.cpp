@@ -77,3 +77,20 @@ antlr::RefToken ClassFileRecognizer::LT(unsigned int i)
     const ByteInput* input = m_memoryLexer->memoryInput();
     return m_memoryLexer->tokenAt(static_cast<std::size_t>(m_next - input->begin()) + (i - 1));
 }
+
+RefAST ClassFileRecognizer::readBeforeFault() const
+{
+    // A list read in part has the range of its count alone: widen it over
+    // the entries read. Linking the items as siblings changes nothing for
+    // them: the parse that made them has failed, and they belong to no tree.
+    for (std::size_t i = 0; i < m_readItems.size(); ++i) {
+        const RefAST& item = m_readItems[i];
+        item->setNextSibling(i + 1 < m_readItems.size() ? m_readItems[i + 1] : nullAST);
+        RefAST last;
+        for (RefAST child = item->getFirstChild(); child; child = child->getNextSibling())
+            last = child;
+        if (const auto* value = dynamic_cast<const ValueAST*>(last.get()))
+            extendRange(item, value->byteRange().end);
+    }
+    return m_readItems.empty() ? nullAST : m_readItems.front();
+}

@@ -185,7 +185,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
     m_bRefusedForBudget = false;
     std::unique_ptr<antlr::CharBuffer> input(findClass(key));
     if (!input) {
-        noteLoadFailure(key, LoadFailure{"", m_bRefusedForBudget, nullptr, 0});
+        noteLoadFailure(key, LoadFailure{"", m_bRefusedForBudget, nullptr, 0, nullAST});
         return nullAST;
     }
     ParseResult result;
@@ -197,7 +197,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
         // An opened folder is its classes' package root, as the file's own
         // folder is for a loose class file.
         result.tree = nullAST;
-        result.failure = LoadFailure{"Wrong Path!", false, nullptr, 0};
+        result.failure = LoadFailure{"Wrong Path!", false, nullptr, 0, nullAST};
         reportLoadProblem(result.failure.message);
     }
     if (!result.tree) {
@@ -255,9 +255,10 @@ CJClassSource::ParseResult CJClassSource::parse(const std::string& path)
         result.nodeCount = parser.nodeCount();
         return result;
     } catch (const NodeLimitExceeded& e) {
-        result.failure = LoadFailure{e.toString(), e.byParsesTogether(), nullptr, 0};
+        result.failure = LoadFailure{e.toString(), e.byParsesTogether(), nullptr, 0, nullAST};
     } catch (const antlr::ANTLRException& e) {
         result.failure.message = e.toString();
+        result.failure.readBeforeFault = parser.readBeforeFault();
     } catch (const std::exception& e) {
         // Not a parser failure (memory, for one), but a class that cannot be
         // parsed all the same: reported the same way, never thrown on.

@@ -104,6 +104,8 @@ void noteLoadFailure(const std::string& internalName, const LoadFailure& failure
         kept = failure;
         if (kept.bytes && g_failureBytes + kept.bytes->size() > kMaxFailedClassBytesKept)
             kept.bytes.reset();
+        if (!kept.bytes)
+            kept.readBeforeFault = nullAST;
         g_failureBytes += kept.bytes ? kept.bytes->size() : 0;
     } else if (LoadInProgress::depth() > 0) {
         failuresDuringLoad()[internalName] = failure;

@@ -65,6 +65,7 @@ struct LoadFailure {
     bool byLoadsAround = false;
     ClassBytes bytes;              // what the parse read, or null
     std::size_t stopOffset = 0;    // the bytes the parser had consumed when it failed
+    RefAST readBeforeFault;        // the items read whole before the fault (kept with the bytes), or null
 };
 constexpr std::size_t kMaxFailedClassBytesKept = 64u * 1024u * 1024u;
 void noteLoadFailure(const std::string& internalName, const LoadFailure& failure);

@@ -21,6 +21,7 @@ int runRoundtrip(const Arguments& args);
 int runCode(const Arguments& args);
 int runDiff(const Arguments& args);
 int runEdit(const Arguments& args);
+int runVerify(const Arguments& args);
 
 const std::vector<Command>& commands();
 

@@ -24,6 +24,7 @@ const char* kOverview =
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "  edit FILE [CLASS] OPERATION... (-o OUT | --in-place)\n"
     "                         change constants, flags, the version or attributes and save\n"
+    "  verify FILE... [CLASS] check every listed class (or CLASS) against the rules of the format\n"
     "\n"
     "quillon-cli COMMAND --help describes one command; quillon-cli --version prints the version.\n"
     "Exit status: 0 success, 1 a class failed, 2 unusable arguments or files\n"
@@ -129,6 +130,18 @@ const std::vector<Command>& commands()
          "what changed. Exit status: 0 done, 1 an edit was refused (nothing written, the reason on the\n"
          "standard error stream), 2 unusable arguments or files, or a save that failed.\n",
          runEdit},
+        {"verify",
+         "usage: quillon-cli verify FILE... [CLASS]\n"
+         "Checks every listed class of each FILE (or only CLASS, a dotted name as listed) against the\n"
+         "rules of the class-file format as the JVM of JDK 17 applies them: what it checks when it\n"
+         "defines a class (level format: ClassFormatError) and the static constraints on code that its\n"
+         "verifier checks (level code: VerifyError). Types are not checked against the StackMapTable.\n"
+         "One line per problem:\n"
+         "  CLASS<TAB>[start,end)<TAB>LEVEL<TAB>ITEM<TAB>MESSAGE (JVMS \xc2\xa7N.N)\n"
+         "where [start,end) are the bytes of the item at fault and ITEM its path as diff writes it. A\n"
+         "class that does not parse is one problem at the byte where the parse stopped. The last line\n"
+         "sums up. Exit status 0 no problem, 1 problems, 2 trouble (arguments, files, no such CLASS).\n",
+         runVerify},
     };
     return all;
 }

@@ -2,6 +2,7 @@
 #include "FuzzSupport.hpp"
 
 #include "AttributeDecoders.hpp"
+#include "ClassChecks.hpp"
 #include "ClassComparison.hpp"
 #include "ClassFileTokenTypes.hpp"
 #include "ClassMeanings.hpp"
@@ -55,5 +56,12 @@ std::string checkInspection(const std::uint8_t* data, std::size_t size)
     // A class compared with itself: what matters here is that the
     // comparison reads every part of a malformed class safely.
     compareClasses(parsed.tree, parsed.tree, ComparisonOptions{});
+
+    // The format checks read every index, name, descriptor, table and code
+    // array of a malformed class; each problem must lie within the class.
+    for (const Problem& problem : checkClass(parsed.tree)) {
+        if (problem.range.start > problem.range.end || problem.range.end > size)
+            return "problem outside the class: " + problem.item + ": " + problem.text();
+    }
     return "";
 }

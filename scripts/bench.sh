@@ -10,7 +10,8 @@
 #                                      median and deviation, the parse/baseline
 #                                      ratio, and the times, peak memory and
 #                                      system calls of `quillon-cli check` over
-#                                      guava.jar
+#                                      guava.jar, and the time of `quillon-cli
+#                                      verify` beside `check`
 #   build-bench/bench-results/*.json   every repetition, Google Benchmark's JSON
 #
 # The benchmarks measure /usr/share/java/guava.jar (Debian package
@@ -132,6 +133,24 @@ if [ "$run_peers" = 1 ] && [ -f "$jar" ]; then
   "$peers_dir/run-peers.sh" "$jar" 2>&1 | tee -a "$summary"
 else
   echo "skipped: no JDK 25 at $jdk25, no shared/peers/run-peers.sh, PEERS=0 or no $jar" | tee -a "$summary"
+fi
+
+echo | tee -a "$summary"
+echo "== quillon-cli verify against check over $jar (median of $repetitions runs each, alternating)" | tee -a "$summary"
+if [ -f "$jar" ]; then
+  wall() { /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -n1; }
+  check_times=() verify_times=()
+  for _ in $(seq "$repetitions"); do
+    check_times+=("$(wall "$build/cli/quillon-cli" check "$jar")")
+    verify_times+=("$(wall "$build/cli/quillon-cli" verify "$jar")")
+  done
+  median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+  check_median=$(median "${check_times[@]}")
+  verify_median=$(median "${verify_times[@]}")
+  echo "check ${check_median} s, verify ${verify_median} s, verify/check $(awk -v v="$verify_median" -v c="$check_median" 'BEGIN {printf "%.2f", c > 0 ? v / c : 0}')" \
+    | tee -a "$summary"
+else
+  echo "skipped: $jar is absent" | tee -a "$summary"
 fi
 
 echo

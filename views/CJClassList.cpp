@@ -9,6 +9,7 @@
 
 #include <QAbstractListModel>
 #include <QFont>
+#include <QIcon>
 #include <QStyle>
 
 #include <algorithm>
@@ -37,6 +38,10 @@ public:
         }
         if (role == Qt::SizeHintRole && m_lineSize.isValid())
             return m_lineSize;
+        if (role == Qt::DecorationRole && !m_marked.empty() && m_marked[positionAt(index.row())])
+            return m_markIcon;
+        if (role == Qt::ToolTipRole && !m_marked.empty() && m_marked[positionAt(index.row())])
+            return QStringLiteral("This class breaks rules of the class-file format (see View > Problems)");
         return QVariant();
     }
 
@@ -61,6 +66,7 @@ public:
         beginResetModel();
         m_all = ClassNameFilter(std::move(sortedNames));
         m_shown = m_all.matching(filter);
+        m_marked.clear();
         m_lineSize = QSize();
         endResetModel();
     }
@@ -95,8 +101,33 @@ public:
     // Every line gets this size: the view then measures no line itself.
     void setLineSize(QSize size) { m_lineSize = size; }
 
+    // Marks the line of `name` (a class found to break rules of the format).
+    void mark(const std::string& name, const QIcon& icon)
+    {
+        // The names are in byte order: a binary search over the positions.
+        std::size_t low = 0, high = m_all.size();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            if (m_all.name(middle) < name)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low >= m_all.size() || m_all.name(low) != name)
+            return;
+        m_markIcon = icon;
+        m_marked.resize(m_all.size(), false);
+        m_marked[low] = true;
+        const int row = rowOf(static_cast<std::ptrdiff_t>(low));
+        if (row >= 0)
+            emit dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole});
+    }
+    bool isMarked(std::size_t position) const { return position < m_marked.size() && m_marked[position]; }
+
 private:
     ClassNameFilter m_all;
+    std::vector<bool> m_marked; // by position; empty while none is marked
+    QIcon m_markIcon;
     std::vector<std::size_t> m_shown;
     QSize m_lineSize;
     std::set<std::string> m_marked;
@@ -161,6 +192,21 @@ void CJClassList::SelectFirstItem()
 int CJClassList::count() const
 {
     return m_model->rowCount();
+}
+
+void CJClassList::markClass(const std::string& name)
+{
+    m_model->mark(name, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
+
+bool CJClassList::isMarked(int row) const
+{
+    return row >= 0 && row < count() && m_model->isMarked(m_model->positionAt(row));
+}
+
+std::string CJClassList::nameAtPosition(std::size_t position) const
+{
+    return position < m_model->total() ? m_model->name(position) : std::string();
 }
 
 std::size_t CJClassList::totalCount() const

@@ -48,6 +48,13 @@ public:
     int count() const;
     // Every line, shown or not.
     std::size_t totalCount() const;
+    // The name of line `position` among all lines (shown or not), in the
+    // list's order; "" past the end.
+    std::string nameAtPosition(std::size_t position) const;
+    // Marks the line of `className` as a class with problems (an icon and
+    // a tool tip), until the lines are replaced.
+    void markClass(const std::string& className);
+    bool isMarked(int row) const;
     // The class name of shown line `row` exactly as it was inserted, and the
     // text the line shows for it.
     std::string itemName(int row) const;

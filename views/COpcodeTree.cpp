@@ -72,6 +72,65 @@ void COpcodeTree::ShowClass(antlr::RefAST root, const std::string& className)
     insertPendingTopLevelItems();
 }
 
+void COpcodeTree::ShowReadBeforeFault(const std::string& error, std::uint32_t stopOffset, antlr::RefAST readItems,
+                                      const std::string& className)
+{
+    ShowClass(readItems, className);
+    auto* item = new QTreeWidgetItem(QStringList{toWidgetText(error)});
+    item->setData(0, kByteRangeRole, QPoint(static_cast<int>(stopOffset), static_cast<int>(stopOffset) + 1));
+    item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxCritical));
+    item->setForeground(0, QBrush(Qt::red));
+    item->setToolTip(0, toWidgetText(error));
+    insertTopLevelItem(0, item);
+}
+
+QTreeWidgetItem* COpcodeTree::itemHolding(ByteRange range) const
+{
+    auto holds = [range](const QTreeWidgetItem* item) {
+        const QPoint bytes = item->data(0, kByteRangeRole).toPoint();
+        return static_cast<std::uint32_t>(bytes.x()) <= range.start && range.end <= static_cast<std::uint32_t>(bytes.y());
+    };
+    QTreeWidgetItem* found = nullptr;
+    QTreeWidgetItem* parent = invisibleRootItem();
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        // The last child that holds the range: an empty item (a count of
+        // none) stands before the item that follows it at the same byte.
+        for (int i = parent->childCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* child = parent->child(i);
+            if (holds(child)) {
+                found = parent = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+QList<QTreeWidgetItem*> COpcodeTree::markProblems(const std::vector<Problem>& problems)
+{
+    QList<QTreeWidgetItem*> marked;
+    const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    for (const Problem& problem : problems) {
+        QTreeWidgetItem* item = itemHolding(problem.range);
+        marked.append(item);
+        if (!item)
+            continue;
+        // Marking again (after the meanings were filled anew) adds nothing twice.
+        const QString message = toWidgetText(problem.text());
+        const QString meaning = item->text(kMeaningColumn);
+        if (!meaning.contains(message))
+            item->setText(kMeaningColumn, meaning.isEmpty() ? message : meaning + QStringLiteral("; ") + message);
+        if (!item->toolTip(0).contains(message))
+            item->setToolTip(0, item->toolTip(0).isEmpty() ? message : item->toolTip(0) + QStringLiteral("\n") + message);
+        item->setToolTip(kMeaningColumn, item->toolTip(0));
+        for (QTreeWidgetItem* each = item; each; each = each->parent())
+            each->setIcon(0, icon);
+    }
+    return marked;
+}
+
 void COpcodeTree::InsertNode(int index, ItemHandle parentItem, antlr::RefAST node)
 {
     ::InsertNode(*this, index, parentItem, node);
@@ -166,7 +225,13 @@ void COpcodeTree::fillMeanings()
 QString COpcodeTree::toolTipAt(const QPoint& pos) const
 {
     const QModelIndex index = indexAt(pos);
-    if (!index.isValid() || index.column() != kMeaningColumn)
+    if (!index.isValid())
+        return QString();
+    // An item's own tip (a problem, a parse error) shows whatever fits.
+    const QString own = index.data(Qt::ToolTipRole).toString();
+    if (!own.isEmpty())
+        return own;
+    if (index.column() != kMeaningColumn)
         return QString();
     const QString text = index.data().toString();
     const int room = visualRect(index).width() - 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this);

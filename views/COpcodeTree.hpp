@@ -5,6 +5,7 @@
 #ifndef QUILLON_VIEWS_COPCODETREE_HPP
 #define QUILLON_VIEWS_COPCODETREE_HPP
 
+#include "ClassChecks.hpp"
 #include "ClassTreeTarget.hpp"
 
 #include <antlr/AST.hpp>
@@ -13,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <string>
+#include <vector>
 
 class COpcodeTree : public QTreeWidget, public ClassTreeTarget {
     Q_OBJECT
@@ -29,6 +31,21 @@ public:
     // under the top item naming `className`; a null root empties the pane.
     void ShowClass(antlr::RefAST root, const std::string& className);
     void InsertNode(int index, ItemHandle parentItem, antlr::RefAST node);
+
+    // A class that failed to parse: a first item with the parser's message
+    // `error` and the byte where the parse stopped, then, under the top item
+    // naming `className`, the projection of `readItems`, the items read
+    // whole before the fault (none when null).
+    // Marks the items of the class shown that `problems` point at: each
+    // such item (the deepest whose bytes hold the problem's) and its
+    // ancestors get an icon, the item the message in its meaning and tool
+    // tip. Returns the items marked, in the order of `problems`.
+    QList<QTreeWidgetItem*> markProblems(const std::vector<Problem>& problems);
+    // The deepest item whose bytes hold all of `range`, or null.
+    QTreeWidgetItem* itemHolding(ByteRange range) const;
+
+    void ShowReadBeforeFault(const std::string& error, std::uint32_t stopOffset, antlr::RefAST readItems,
+                             const std::string& className);
 
     // ClassTreeTarget. Top-level items are built apart from the widget and
     // enter it together, when one of them is expanded or when ShowClass

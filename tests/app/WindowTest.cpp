@@ -7,6 +7,8 @@
 #include "CCodeTabs.hpp"
 #include "CHexPane.hpp"
 #include "CJClassList.hpp"
+#include "CProblemsPane.hpp"
+#include "ClassCheckRun.hpp"
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"
 #include "CQuillonApp.hpp"
@@ -26,6 +28,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QLabel>
 #include <QMenu>
@@ -213,7 +217,7 @@ TEST_F(Window, MenusToolbarAndPrompts)
                                     "&Compare", "-", "&Save", "Save &As...", "-", "E&xit",
                                     "&Undo", "&Redo", "-", "Edit &Value...", "Edit &Flags...", "Edit V&ersion...",
                                     "Re&move Attribute", "Strip &Debug Attributes", "&Toolbar", "&Status Bar", "S&plit",
-                                    "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter",
+                                    "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter", "Items &Read Before a Fault", "&Problems",
                                     "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
@@ -341,6 +345,8 @@ TEST_F(Window, ACancelledDialogChangesNothing)
 
 TEST_F(Window, ABrokenClassGivesAnEmptyTreeAndOnlyALineOnStandardError)
 {
+    // The tree as it has always been: View > Items Read Before a Fault off.
+    frame().viewReadBeforeFaultAction()->setChecked(false);
     const std::string jar = m_dir.file("broken.jar");
     ByteVector broken = simpleClass("a/A");
     broken.resize(broken.size() / 2); // ends in the middle of the class
@@ -404,6 +410,8 @@ TEST_F(Window, AClassSuffixInAnyCaseMeansAClassFile)
 
 TEST_F(Window, AClassFileThatFailsToParseListsOneEmptyLineAndShowsNothing)
 {
+    // The tree as it has always been: View > Items Read Before a Fault off.
+    frame().viewReadBeforeFaultAction()->setChecked(false);
     const std::string path = m_dir.file("p/Bad.class");
     writeFile(path, Bytes().u4(0xCAFEBABF));
     ::testing::internal::CaptureStderr();
@@ -582,7 +590,7 @@ TEST_F(Window, CtrlCInTheHexPaneCopiesTheHighlightedBytes)
     EXPECT_TRUE(frame().codeTabs()->codePane()->hasFocus());
 }
 
-TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
+TEST_F(Window, AClassThatFailsToParseShowsItsBytesWhereTheParseStoppedAndWhatWasRead)
 {
     // An unknown constant-pool tag (13) at offset 10: the parser stops on the
     // byte after it, at offset 11 ("line 1:12: unexpected token").
@@ -601,7 +609,16 @@ TEST_F(Window, AClassThatFailsToParseShowsItsBytesAndWhereTheParseStopped)
         ::testing::internal::CaptureStderr();
         open(jar);
         const std::string stderrText = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(tree().itemCountInAllLevels(), 0);
+        // The tree shows the error, at the byte where the parse stopped,
+        // then the items read whole before it: here at least the magic
+        // number and the version.
+        ASSERT_EQ(tree().topLevelItemCount(), 2);
+        EXPECT_EQ(tree().topLevelItem(0)->text(0).toStdString() + "\n", stderrText);
+        EXPECT_EQ(tree().topLevelItem(0)->data(0, COpcodeTree::kByteRangeRole).toPoint(),
+                  QPoint(static_cast<int>(c.stop), static_cast<int>(c.stop) + 1));
+        ASSERT_GE(tree().topLevelItem(1)->childCount(), 2);
+        EXPECT_TRUE(tree().topLevelItem(1)->child(0)->text(0).startsWith("MAGIC_NUMBER"));
+        EXPECT_TRUE(tree().topLevelItem(1)->child(1)->text(0).startsWith("VERSION"));
         CHexPane& hex = *frame().hexPane();
         EXPECT_EQ(bytesShown(hex), c.bytes);
         EXPECT_EQ(hex.mark(), std::optional<std::size_t>(c.stop));
@@ -759,3 +776,62 @@ TEST_F(Window, MeaningsColumnHoldsTheInMemoryMeaningsAndViewMeaningsHidesIt)
 }
 
 } // namespace
+
+TEST_F(Window, ProblemsAreMarkedInTheTreeListedInTheirPaneAndCheckedOverTheWholeFile)
+{
+    // a/A declares a field both public and private; b/B is sound.
+    ClassFileBuilder broken;
+    broken.thisClass("a/A").superClass("java/lang/Object");
+    broken.addField(0x0003, "x", "I");
+    const std::string jar = m_dir.file("problems.jar");
+    writeArchive(jar, {{"a/A.class", broken.build()}, {"b/B.class", simpleClass("b/B")}});
+    open(jar); // shows a.A
+
+    CProblemsPane& pane = *frame().problemsPane();
+    ASSERT_EQ(pane.problemCount(), 1);
+    EXPECT_EQ(pane.topLevelItem(0)->text(CProblemsPane::kLevelColumn), "format");
+    EXPECT_EQ(pane.topLevelItem(0)->text(CProblemsPane::kItemColumn), "FIELDS / public private int x");
+
+    // The field's flags carry the message; they and their ancestors an icon.
+    QTreeWidgetItem* flags = nullptr;
+    for (QTreeWidgetItem* item : allItems(tree())) {
+        if (item->text(COpcodeTree::kMeaningColumn).contains("illegal field access flags"))
+            flags = item;
+    }
+    ASSERT_NE(flags, nullptr);
+    EXPECT_TRUE(flags->text(0).startsWith("ACCESS_FLAGS"));
+    EXPECT_FALSE(flags->toolTip(0).isEmpty());
+    for (QTreeWidgetItem* item = flags; item; item = item->parent())
+        EXPECT_FALSE(item->icon(0).isNull()) << item->text(0).toStdString();
+
+    // Meanings off and on again keep the message, once.
+    frame().viewMeaningsAction()->setChecked(false);
+    frame().viewMeaningsAction()->setChecked(true);
+    EXPECT_EQ(flags->text(COpcodeTree::kMeaningColumn).count("illegal field access flags"), 1);
+
+    // Enter on the line selects the item and highlights the problem's bytes.
+    pane.setCurrentItem(pane.topLevelItem(0));
+    QTest::keyClick(&pane, Qt::Key_Return);
+    EXPECT_EQ(tree().currentItem(), flags);
+    const QPoint bytes = flags->data(0, COpcodeTree::kByteRangeRole).toPoint();
+    EXPECT_EQ(frame().hexPane()->highlight(),
+              (ByteRange{static_cast<std::uint32_t>(bytes.x()), static_cast<std::uint32_t>(bytes.y())}));
+
+    // View > Problems checks every class of the file; a.A is marked.
+    EXPECT_FALSE(frame().problemsDock()->isVisible());
+    EXPECT_TRUE(list().isMarked(0)); // the class shown, checked as it was shown
+    EXPECT_FALSE(list().isMarked(1));
+    frame().problemsDock()->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_app.classCheck()->isDone() && waited.elapsed() < 20000)
+        QApplication::processEvents();
+    ASSERT_TRUE(m_app.classCheck()->isDone());
+    EXPECT_EQ(m_app.classCheck()->withProblems(), 1u);
+    EXPECT_TRUE(list().isMarked(0));
+    EXPECT_FALSE(list().isMarked(1));
+
+    // A sound class lists no problem.
+    list().setCurrentRow(1);
+    EXPECT_EQ(pane.problemCount(), 0);
+}

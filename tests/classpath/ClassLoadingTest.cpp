@@ -99,7 +99,7 @@ TEST_F(ClassLoadingTest, FailuresKeepBytesUpToTheirBound)
 {
     const std::size_t third = kMaxFailedClassBytesKept / 3 + 1;
     auto failureOf = [](std::size_t size) {
-        return LoadFailure{"broken", false, std::make_shared<std::vector<unsigned char>>(size), 0};
+        return LoadFailure{"broken", false, std::make_shared<std::vector<unsigned char>>(size), 0, nullAST};
     };
     noteLoadFailure("p/A", failureOf(third));
     noteLoadFailure("p/B", failureOf(third));

@@ -265,3 +265,41 @@ TEST_F(Commands, EachCommandHasHelp)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Commands, VerifyListsEachProblemWithItsBytesAndExitsByWhatItFound)
+{
+    // a/A has a field both public and private; c/Broken does not parse.
+    ClassFileBuilder b;
+    b.thisClass("a/A").superClass("java/lang/Object");
+    b.addField(0x0003, "x", "I");
+    const std::string jar = m_dir.file("verify.jar");
+    writeArchive(jar, {{"a/A.class", b.build()}, {"b/B.class", simpleClass("b/B")}, {"c/Broken.class", Bytes().u4(0xCAFEBABF)}});
+
+    const CommandResult found = runCli({"verify", jar});
+    EXPECT_EQ(found.status, 1) << found.err;
+    std::istringstream lines(found.out);
+    std::string first, second, summary;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    std::getline(lines, summary);
+    // CLASS, [start,end), LEVEL, ITEM, MESSAGE (JVMS §N.N), tab-separated.
+    const std::string flagsAt = std::to_string(b.build().size() - 2 - 2 - 8); // the field's flags: its 8 bytes and two counts end the class
+    EXPECT_EQ(first.substr(0, first.find("\tillegal")), "a.A\t[" + flagsAt + "," + std::to_string(std::stoul(flagsAt) + 2) +
+                                                            ")\tformat\tFIELDS / public private int x");
+    EXPECT_EQ(first.substr(first.size() - 12), "(JVMS \xc2\xa7" "4.5)");
+    EXPECT_EQ(second.substr(0, second.find('\t', second.find('\t') + 1)), "c.Broken\t[4,5)");
+    EXPECT_EQ(summary, "3 classes verified, 2 with problems (2 format, 0 code)");
+
+    const CommandResult clean = runCli({"verify", m_goodJar});
+    EXPECT_EQ(clean.status, 0) << clean.out;
+    EXPECT_EQ(clean.out, "2 classes verified, 0 with problems (0 format, 0 code)\n");
+
+    const CommandResult one = runCli({"verify", jar, "b.B"});
+    EXPECT_EQ(one.status, 0) << one.out;
+    EXPECT_EQ(runCli({"verify", jar, "no.Such"}).status, 2);
+    EXPECT_EQ(runCli({"verify"}).status, 2);
+}
+
+} // namespace

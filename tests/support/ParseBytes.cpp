@@ -50,6 +50,7 @@ ParseOutcome parseWith(ClassFileLexer& lexer, const std::string& path)
         outcome.errorKind = kindOf(e);
         outcome.error = e.toString();
         outcome.message = e.getMessage();
+        outcome.readBeforeFault = parser.readBeforeFault();
     }
     outcome.className = parser.getClassName();
     outcome.packageRoot = parser.getPackageRoot();

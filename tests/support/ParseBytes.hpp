@@ -20,6 +20,7 @@ struct ParseOutcome {
     std::string error;                // its toString(), "" on success
     std::string message;              // its getMessage(), "" on success
     std::uint32_t byteOffset = 0;     // the bytes consumed: where a failed parse stopped
+    RefAST readBeforeFault;           // after a failure, the items read whole before it
     bool ok() const { return errorKind.empty(); }
 };
 

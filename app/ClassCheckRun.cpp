@@ -1,0 +1,79 @@
+#include "ClassCheckRun.hpp"
+
+#include "CJClassList.hpp"
+#include "CJClassRecord.hpp"
+#include "ClassChecks.hpp"
+
+#include <QElapsedTimer>
+#include <QStatusBar>
+#include <QTimer>
+
+ClassCheckRun::ClassCheckRun(CJClassList& list, QStatusBar& status, QObject* parent)
+    : QObject(parent), m_list(list), m_status(status)
+{
+}
+
+void ClassCheckRun::start()
+{
+    if (m_running || m_done)
+        return;
+    m_running = true;
+    emit runningChanged(true);
+    m_next = 0;
+    m_withProblems = 0;
+    const unsigned generation = ++m_generation;
+    QTimer::singleShot(0, this, [this, generation] { step(generation); });
+}
+
+void ClassCheckRun::cancel()
+{
+    if (!m_running)
+        return;
+    ++m_generation;
+    m_running = false;
+    emit runningChanged(false);
+    m_status.showMessage(QStringLiteral("Checking stopped after %1 classes").arg(m_next), 5000);
+}
+
+void ClassCheckRun::reset()
+{
+    ++m_generation;
+    if (m_running)
+        emit runningChanged(false);
+    m_running = false;
+    m_done = false;
+    m_next = 0;
+    m_withProblems = 0;
+}
+
+void ClassCheckRun::step(unsigned generation)
+{
+    if (generation != m_generation || !m_running)
+        return;
+    const std::size_t total = m_list.totalCount();
+    QElapsedTimer slice;
+    slice.start();
+    while (m_next < total && slice.elapsed() < kSliceMilliseconds) {
+        const std::string name = m_list.nameAtPosition(m_next++);
+        CJClassRecord record;
+        record.load(name);
+        const antlr::RefAST tree = record.syntaxTree();
+        if (!tree || !checkClass(tree).empty()) {
+            ++m_withProblems;
+            m_list.markClass(name);
+        }
+    }
+    if (m_next < total) {
+        m_status.showMessage(QStringLiteral("Checking classes: %1 of %2, %3 with problems (Escape stops)")
+                                 .arg(m_next)
+                                 .arg(total)
+                                 .arg(m_withProblems));
+        QTimer::singleShot(0, this, [this, generation] { step(generation); });
+        return;
+    }
+    m_running = false;
+    m_done = true;
+    emit runningChanged(false);
+    m_status.showMessage(QStringLiteral("Checked %1 classes: %2 with problems").arg(total).arg(m_withProblems), 10000);
+    emit finished();
+}

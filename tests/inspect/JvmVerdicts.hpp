@@ -1,0 +1,27 @@
+// The JVM of the machine's JDK as the judge of class files: one JVM process
+// defines and links many classes (JvmVerdicts.java) and says what it made
+// of each. Tests that use it skip when no JDK was found at configuration.
+#ifndef QUILLON_TESTS_JVMVERDICTS_HPP
+#define QUILLON_TESTS_JVMVERDICTS_HPP
+
+#include "ClassFileBuilder.hpp"
+
+#include <string>
+#include <vector>
+
+struct JvmVerdict {
+    enum Kind { Defined, Format, Verify, LinkedOther, Other, Missing } kind = Missing;
+    std::string text; // the exception and its message, when one was thrown
+};
+
+// True when java and javac were found when the tests were configured.
+bool haveJvm();
+
+// Defines each class in a loader of its own whose parent reads `archives`,
+// and links it. Empty (and `error` set) when the JVM could not be run.
+std::vector<JvmVerdict> askJvm(const std::vector<ByteVector>& classes, const std::vector<std::string>& archives,
+                               std::string& error);
+
+const char* verdictName(JvmVerdict::Kind kind);
+
+#endif
