@@ -28,19 +28,19 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount())
             return QVariant();
-        const bool marked = m_marked.count(nameAt(index.row())) > 0;
+        const bool changed = m_changed.count(nameAt(index.row())) > 0;
         if (role == Qt::DisplayRole)
-            return toWidgetText(nameAt(index.row())) + (marked ? QStringLiteral(" *") : QString());
-        if (role == Qt::FontRole && marked) {
+            return toWidgetText(nameAt(index.row())) + (changed ? QStringLiteral(" *") : QString());
+        if (role == Qt::FontRole && changed) {
             QFont bold;
             bold.setBold(true);
             return bold;
         }
         if (role == Qt::SizeHintRole && m_lineSize.isValid())
             return m_lineSize;
-        if (role == Qt::DecorationRole && !m_marked.empty() && m_marked[positionAt(index.row())])
+        if (role == Qt::DecorationRole && isMarked(positionAt(index.row())))
             return m_markIcon;
-        if (role == Qt::ToolTipRole && !m_marked.empty() && m_marked[positionAt(index.row())])
+        if (role == Qt::ToolTipRole && isMarked(positionAt(index.row())))
             return QStringLiteral("This class breaks rules of the class-file format (see View > Problems)");
         return QVariant();
     }
@@ -66,7 +66,7 @@ public:
         beginResetModel();
         m_all = ClassNameFilter(std::move(sortedNames));
         m_shown = m_all.matching(filter);
-        m_marked.clear();
+        m_problemMarks.clear();
         m_lineSize = QSize();
         endResetModel();
     }
@@ -92,9 +92,9 @@ public:
 
     void setMarked(std::set<std::string> names)
     {
-        if (names == m_marked)
+        if (names == m_changed)
             return;
-        m_marked = std::move(names);
+        m_changed = std::move(names);
         if (!m_shown.empty())
             emit dataChanged(index(0), index(rowCount() - 1));
     }
@@ -116,21 +116,21 @@ public:
         if (low >= m_all.size() || m_all.name(low) != name)
             return;
         m_markIcon = icon;
-        m_marked.resize(m_all.size(), false);
-        m_marked[low] = true;
+        m_problemMarks.resize(m_all.size(), false);
+        m_problemMarks[low] = true;
         const int row = rowOf(static_cast<std::ptrdiff_t>(low));
         if (row >= 0)
             emit dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole});
     }
-    bool isMarked(std::size_t position) const { return position < m_marked.size() && m_marked[position]; }
+    bool isMarked(std::size_t position) const { return position < m_problemMarks.size() && m_problemMarks[position]; }
 
 private:
     ClassNameFilter m_all;
-    std::vector<bool> m_marked; // by position; empty while none is marked
+    std::vector<bool> m_problemMarks; // by position; empty while none is marked
     QIcon m_markIcon;
     std::vector<std::size_t> m_shown;
     QSize m_lineSize;
-    std::set<std::string> m_marked;
+    std::set<std::string> m_changed; // the classes with unsaved edits
 };
 
 CJClassList::CJClassList(QWidget* parent) : QListView(parent), m_model(new ClassListModel(this))
