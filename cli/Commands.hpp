@@ -20,6 +20,8 @@ int runCheck(const Arguments& args);
 int runRoundtrip(const Arguments& args);
 int runCode(const Arguments& args);
 int runDiff(const Arguments& args);
+int runRefs(const Arguments& args);
+int runSearch(const Arguments& args);
 
 const std::vector<Command>& commands();
 
