@@ -135,7 +135,7 @@ const std::vector<Command>& commands()
          "  --string TEXT   string constants equal to TEXT (ldc, ConstantValue, annotation values)\n"
          "  --regex RE      string constants in which the regular expression RE (ECMAScript) finds a match\n"
          "  --number N      number constants of value N (10, -3, 0x1F, 123L, 1.5f, 2.5d): ldc, bipush,\n"
-         "                  sipush, ConstantValue, annotation values\n"
+         "                  sipush, iconst_N and the like, ConstantValue, annotation values\n"
          "  --text TEXT     every Utf8 entry that contains TEXT\n"
          "  --ignore-case   compare letters A to Z without regard to case\n"
          "Exit status as grep: 0 found, 1 none, 2 trouble.\n",

@@ -24,6 +24,7 @@ enum class OperandUse : std::uint8_t {
     CallSite,        // an InvokeDynamic entry and its bootstrap method
     LoadedConstant,  // whatever ldc, ldc_w and ldc2_w load
     ImmediateNumber, // the value in the instruction: bipush, sipush
+    ImpliedNumber,   // the value the opcode stands for: iconst_3, lconst_1, fconst_2, dconst_0
 };
 
 struct OpcodeUse {
@@ -32,6 +33,20 @@ struct OpcodeUse {
 };
 
 constexpr OpcodeUse kOpcodeUses[] = {
+    {0x02, OperandUse::ImpliedNumber},   // iconst_m1 to iconst_5
+    {0x03, OperandUse::ImpliedNumber},
+    {0x04, OperandUse::ImpliedNumber},
+    {0x05, OperandUse::ImpliedNumber},
+    {0x06, OperandUse::ImpliedNumber},
+    {0x07, OperandUse::ImpliedNumber},
+    {0x08, OperandUse::ImpliedNumber},
+    {0x09, OperandUse::ImpliedNumber},   // lconst_0, lconst_1
+    {0x0a, OperandUse::ImpliedNumber},
+    {0x0b, OperandUse::ImpliedNumber},   // fconst_0 to fconst_2
+    {0x0c, OperandUse::ImpliedNumber},
+    {0x0d, OperandUse::ImpliedNumber},
+    {0x0e, OperandUse::ImpliedNumber},   // dconst_0, dconst_1
+    {0x0f, OperandUse::ImpliedNumber},
     {0x10, OperandUse::ImmediateNumber}, // bipush
     {0x11, OperandUse::ImmediateNumber}, // sipush
     {0x12, OperandUse::LoadedConstant},  // ldc
@@ -52,6 +67,31 @@ constexpr OpcodeUse kOpcodeUses[] = {
     {0xc1, OperandUse::ClassEntry},      // instanceof
     {0xc5, OperandUse::ClassEntry},      // multianewarray
 };
+
+// The value each opcode of ImpliedNumber stands for, as javap would write
+// it as a constant.
+struct ImpliedNumber {
+    std::uint8_t opcode;
+    bool integral;
+    int value;
+    const char* text;
+};
+
+constexpr ImpliedNumber kImpliedNumbers[] = {
+    {0x02, true, -1, "-1"}, {0x03, true, 0, "0"},   {0x04, true, 1, "1"},     {0x05, true, 2, "2"},
+    {0x06, true, 3, "3"},   {0x07, true, 4, "4"},   {0x08, true, 5, "5"},     {0x09, true, 0, "0l"},
+    {0x0a, true, 1, "1l"},  {0x0b, false, 0, "0.0f"}, {0x0c, false, 1, "1.0f"}, {0x0d, false, 2, "2.0f"},
+    {0x0e, false, 0, "0.0d"}, {0x0f, false, 1, "1.0d"},
+};
+
+const ImpliedNumber* findImpliedNumber(std::uint8_t opcode)
+{
+    for (const ImpliedNumber& entry : kImpliedNumbers) {
+        if (entry.opcode == opcode)
+            return &entry;
+    }
+    return nullptr;
+}
 
 const std::array<OperandUse, 256>& operandUses()
 {
@@ -503,6 +543,15 @@ private:
                 addNumber(std::to_string(in.value), number, site, 0);
                 break;
             }
+            case OperandUse::ImpliedNumber:
+                if (const ImpliedNumber* implied = findImpliedNumber(in.opcode)) {
+                    NumberValue number;
+                    number.integral = implied->integral;
+                    number.integer = implied->value;
+                    number.real = implied->value;
+                    addNumber(implied->text, number, site, 0);
+                }
+                break;
             case OperandUse::None:
                 break;
             }
