@@ -8,6 +8,7 @@
 #include "COpcodeTree.hpp"
 #include "CQuillonDoc.hpp"
 #include "FileOpening.hpp"
+#include "OpenFiles.hpp"
 #include "ClassLoading.hpp"
 #include "Text.hpp"
 #include "FolderListing.hpp"
@@ -112,16 +113,17 @@ void CQuillonApp::OpenFile(const std::string& path)
     setShownClass(nullptr, std::string());
 
     if (isFolderPath(m_strPath)) {
-        m_folderWalk = std::make_unique<FolderWalk>(openFolderSources(m_strPath));
+        openFiles().openFolder(m_strPath);
+        m_folderWalk = std::make_unique<FolderWalk>(openFiles().files().front().path);
         m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
         continueFolderListing(generation);
         return;
     }
     // Resets the class sources, then lists the one class of a class file
     // (parsed and cached on the way) or the class entries of an archive.
-    const std::vector<std::string> names = openClassSources(m_strPath);
+    openFiles().open({m_strPath});
     m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
-    showListedClasses(names);
+    showListedClasses(openFiles().files().front().classes);
 }
 
 void CQuillonApp::continueFolderListing(unsigned generation)
@@ -141,13 +143,10 @@ void CQuillonApp::continueFolderListing(unsigned generation)
         QTimer::singleShot(0, this, [this, generation] { continueFolderListing(generation); });
         return;
     }
-    std::vector<std::string> names;
-    names.reserve(m_folderWalk->classFiles().size());
-    for (const std::string& file : m_folderWalk->classFiles())
-        names.push_back(dottedNameOfClassFile(file));
+    openFiles().setFolderClasses(0, m_folderWalk->classFiles());
     m_folderWalk.reset();
     m_pMainWnd->statusBarWidget()->clearMessage();
-    showListedClasses(names);
+    showListedClasses(openFiles().files().front().classes);
 }
 
 void CQuillonApp::showListedClasses(const std::vector<std::string>& names)

@@ -4,6 +4,7 @@
 // attributes kept as raw bytes. And the class names of signatures.
 #include "ClassReferences.hpp"
 #include "ParseBytes.hpp"
+#include "ReferenceIndex.hpp"
 #include "ReferenceQuery.hpp"
 #include "ReferenceTexts.hpp"
 
@@ -325,4 +326,50 @@ TEST(ReferenceQuery, MatchesByKind)
     EXPECT_TRUE(ReferenceQuery::forNumber(three).matches(number));
     three.real = 3.5;
     EXPECT_FALSE(ReferenceQuery::forNumber(three).matches(number));
+}
+
+TEST(ReferenceIndex, FindsWhatMatchingEachClassFindsAndCountsFailures)
+{
+    installParserVocabulary();
+    const ByteVector bytes = handMadeClass();
+    ReferenceIndex index;
+    index.addClass(0, bytes);
+    index.addClass(1, ByteVector{0xca, 0xfe, 0xba, 0xbe});
+    index.addClass(2, bytes);
+    ASSERT_EQ(index.failures().size(), 1u);
+    EXPECT_EQ(index.failures()[0].classNumber, 1u);
+    EXPECT_FALSE(index.failures()[0].message.empty());
+    EXPECT_EQ(index.classCount(), 3u);
+    EXPECT_GT(index.memoryBytes(), index.referenceCount() * sizeof(IndexedUse));
+
+    const ParseOutcome parsed = parseBytes(bytes);
+    const std::vector<ClassReference> refs = classReferences(parsed.tree);
+    NumberValue fortyTwo;
+    fortyTwo.integer = 42;
+    const ReferenceQuery queries[] = {
+        ReferenceQuery::forClass("p/T"),          ReferenceQuery::forClass("p/Arg"),
+        ReferenceQuery::forClass("p/Hand"),       ReferenceQuery::forMember("p/T", "gf", ""),
+        ReferenceQuery::forMember("p/Boot", "indy", "()Ljava/lang/Object;"),
+        ReferenceQuery::forString("ell", TextMatch::Containing, false),
+        ReferenceQuery::forText("LAMBDA", TextMatch::Containing, true), ReferenceQuery::forNumber(fortyTwo),
+        ReferenceQuery::forClass("p/Absent"),
+    };
+    for (const ReferenceQuery& query : queries) {
+        std::vector<std::string> direct;
+        const ClassReference* previous = nullptr;
+        for (const ClassReference& ref : refs) {
+            if (!query.matches(ref) || (previous && previous->bytes == ref.bytes && previous->place == ref.place))
+                continue;
+            previous = &ref;
+            direct.push_back(std::string(placeName(ref.place)) + " " + std::to_string(ref.bytes.start));
+        }
+        std::vector<std::string> fromIndex;
+        for (const IndexedUse& use : index.find(query)) {
+            if (use.classNumber == 0)
+                fromIndex.push_back(std::string(placeName(use.place)) + " " + std::to_string(use.byteStart));
+            else
+                EXPECT_EQ(use.classNumber, 2u);
+        }
+        EXPECT_EQ(fromIndex, direct) << (direct.empty() ? "nothing" : direct.front());
+    }
 }

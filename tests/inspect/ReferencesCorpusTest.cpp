@@ -105,7 +105,9 @@ void compareArchive(const std::string& archive)
     struct Candidate {
         std::string file, self;
         std::vector<std::multiset<std::uint32_t>> ours;
-        std::vector<std::vector<std::string>> texts; // of our references by offset, for the extras
+        // The offsets of our invokedynamic and ldc instructions, which may
+        // name the target through their bootstrap data alone.
+        std::vector<std::multiset<std::uint32_t>> bootstrapData;
     };
     std::vector<Candidate> candidates;
     std::vector<unsigned char> bytes;
@@ -122,7 +124,7 @@ void compareArchive(const std::string& archive)
         candidate.file = dir.file(std::to_string(candidates.size()) + ".class");
         writeFile(candidate.file, bytes);
         candidate.ours.resize(std::size(kTargets));
-        candidate.texts.resize(std::size(kTargets));
+        candidate.bootstrapData.resize(std::size(kTargets));
         const std::vector<ClassReference> refs = classReferences(parsed.tree);
         const ReferenceTexts texts(parsed.tree);
         for (const ClassReference& ref : refs) {
@@ -141,7 +143,9 @@ void compareArchive(const std::string& archive)
                 if (!instructions.insert(key).second)
                     continue;
                 candidate.ours[t].insert(ref.codeOffset);
-                candidate.texts[t].push_back(std::to_string(ref.codeOffset) + ": " + texts.text(ref));
+                const std::string text = texts.text(ref);
+                if (text.rfind("invokedynamic", 0) == 0 || text.rfind("ldc", 0) == 0)
+                    candidate.bootstrapData[t].insert(ref.codeOffset);
             }
         }
         candidates.push_back(std::move(candidate));
@@ -172,14 +176,9 @@ void compareArchive(const std::string& archive)
                 if (!missing.empty() && reported++ < 20)
                     ADD_FAILURE() << c.self << ": " << kTargets[t].label << ": javap shows " << missing.size()
                                   << " more, first at " << *missing.begin();
+                counts[t].bootstrapOnly += extra.size();
                 for (std::uint32_t offset : extra) {
-                    ++counts[t].bootstrapOnly;
-                    const auto text = std::find_if(c.texts[t].begin(), c.texts[t].end(), [&](const std::string& s) {
-                        return s.rfind(std::to_string(offset) + ": ", 0) == 0;
-                    });
-                    const bool bootstrapData = text != c.texts[t].end()
-                        && (text->find(": invokedynamic") != std::string::npos || text->find(": ldc") != std::string::npos);
-                    if (!bootstrapData && reported++ < 20)
+                    if (extra.count(offset) > c.bootstrapData[t].count(offset) && reported++ < 20)
                         ADD_FAILURE() << c.self << ": " << kTargets[t].label << ": ours only at " << offset;
                 }
             }
