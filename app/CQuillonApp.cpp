@@ -7,6 +7,7 @@
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"
 #include "CQuillonDoc.hpp"
+#include "CReferenceNavigator.hpp"
 #include "FileOpening.hpp"
 #include "OpenFiles.hpp"
 #include "ClassLoading.hpp"
@@ -65,6 +66,7 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
     frame->classList()->setShowClassTree(
         [this](antlr::RefAST root, const std::string& className) { ShowClassTree(root, className); });
     m_pDocument->OnNewDocument();
+    m_navigator = new CReferenceNavigator(frame);
 
     frame->show();
 
@@ -105,6 +107,7 @@ void CQuillonApp::OpenFile(const std::string& path)
 {
     const unsigned generation = ++m_openGeneration;
     m_folderWalk.reset();
+    m_navigator->cancelIndexing();
     m_strPath = path;
     m_pMainWnd->classListPane()->clearFilter();
     m_pMainWnd->classList()->DeleteAllItems();
@@ -124,6 +127,7 @@ void CQuillonApp::OpenFile(const std::string& path)
     openFiles().open({m_strPath});
     m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
     showListedClasses(openFiles().files().front().classes);
+    m_navigator->startIndexing();
 }
 
 void CQuillonApp::continueFolderListing(unsigned generation)
@@ -147,6 +151,7 @@ void CQuillonApp::continueFolderListing(unsigned generation)
     m_folderWalk.reset();
     m_pMainWnd->statusBarWidget()->clearMessage();
     showListedClasses(openFiles().files().front().classes);
+    m_navigator->startIndexing();
 }
 
 void CQuillonApp::showListedClasses(const std::vector<std::string>& names)

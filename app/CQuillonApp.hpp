@@ -15,6 +15,7 @@
 #include <vector>
 
 class CMainFrame;
+class CReferenceNavigator;
 class CQuillonDoc;
 class FolderWalk;
 
@@ -71,6 +72,8 @@ public:
     RecentFileList& recentFiles() { return m_recentFiles; }
     // The path last chosen with File > Open (or on the command line).
     const std::string& path() const { return m_strPath; }
+    // References: the index of what is open, the Usages pane, Back and Forward.
+    CReferenceNavigator* navigator() const { return m_navigator; }
 
     // The open-file dialog's filters, the first selected when it opens.
     static QStringList openFileFilters();
@@ -89,6 +92,7 @@ private:
     RecentFileList m_recentFiles{kRecentFileCount};
     std::unique_ptr<CQuillonDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
+    CReferenceNavigator* m_navigator = nullptr; // a child of the main frame
 };
 
 #endif

@@ -125,20 +125,20 @@ std::vector<IndexedUse> ReferenceIndex::find(const ReferenceQuery& query) const
         }
     } else if (query.isMember()) {
         addPosted(m_byName, lookUp(query.name()));
+    } else if (query.isNumber()) {
+        candidates = m_numberUses;
     } else {
         // Strings and texts repeat across classes: each distinct one is
         // tested once.
-        for (const auto* uses : {&m_stringUses, &m_textUses}) {
-            std::vector<std::int8_t> memo(m_strings.size(), -1);
-            for (std::uint32_t i : *uses) {
-                std::int8_t& known = memo[m_uses[i].descriptor];
-                if (known < 0)
-                    known = query.matches(asReference(m_uses[i])) ? 1 : 0;
-                if (known)
-                    candidates.push_back(i);
-            }
+        const std::vector<std::uint32_t>& uses = query.isString() ? m_stringUses : m_textUses;
+        std::vector<std::int8_t> memo(m_strings.size(), -1);
+        for (std::uint32_t i : uses) {
+            std::int8_t& known = memo[m_uses[i].descriptor];
+            if (known < 0)
+                known = query.matches(asReference(m_uses[i])) ? 1 : 0;
+            if (known)
+                candidates.push_back(i);
         }
-        candidates.insert(candidates.end(), m_numberUses.begin(), m_numberUses.end());
     }
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());

@@ -52,6 +52,9 @@ public:
 
     bool isMember() const { return m_kind == Kind::Member; }
     bool isClass() const { return m_kind == Kind::Class; }
+    bool isString() const { return m_kind == Kind::String; }
+    bool isText() const { return m_kind == Kind::Text; }
+    bool isNumber() const { return m_kind == Kind::Number; }
     const std::string& owner() const { return m_owners.front(); }
     const std::string& name() const { return m_name; }
     const std::string& descriptor() const { return m_descriptor; }

@@ -57,7 +57,8 @@ if ! command -v strace >/dev/null 2>&1; then
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_BENCH=ON -DQUILLON_BUILD_TESTS=OFF >/dev/null
-targets=(parse_benchmark class_sources_benchmark class_list_filter_benchmark comparison_benchmark quillon-cli)
+targets=(parse_benchmark class_sources_benchmark class_list_filter_benchmark comparison_benchmark quillon-cli
+  reference_index_benchmark)
 if grep -q '^QUILLON_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(tree_fill_benchmark)
 fi
@@ -96,6 +97,8 @@ else
   echo "tree_fill_benchmark not built (QUILLON_BUILD_GUI is off): skipped" | tee -a "$summary"
 fi
 
+run_benchmark reference_index "$build/bench/reference_index_benchmark"
+
 echo | tee -a "$summary"
 echo "== peak memory of quillon-cli check $jar" | tee -a "$summary"
 if [ -f "$jar" ]; then
@@ -116,6 +119,27 @@ if [ -f "$jar" ]; then
   fi
 else
   echo "skipped: $jar is absent" | tee -a "$summary"
+fi
+
+# quillon-cli refs in a cold process, beside the ASM harness over the same
+# jar in a cold JVM (when the peers run): wall time and peak memory.
+echo | tee -a "$summary"
+echo "== quillon-cli refs $jar java.util.Objects.requireNonNull" | tee -a "$summary"
+if [ -f "$jar" ]; then
+  /usr/bin/time -v "$build/cli/quillon-cli" refs "$jar" java.util.Objects.requireNonNull \
+    >"$results/refs.out" 2>"$results/refs.time" || true
+  { echo "$(wc -l <"$results/refs.out") uses"
+    grep -E 'Maximum resident set size|Elapsed \(wall clock\)' "$results/refs.time" | sed 's/^\s*//'; } | tee -a "$summary"
+  asm_jar=/usr/share/java/asm.jar
+  if [ "$run_peers" = 1 ] && [ -f "$asm_jar" ]; then
+    classes=$(mktemp -d)
+    "$jdk25/bin/javac" -d "$classes" -cp "$asm_jar" "$peers_dir/AsmRefs.java" >/dev/null
+    /usr/bin/time -v "$jdk25/bin/java" -cp "$classes:$asm_jar" AsmRefs java/util/Objects.requireNonNull "$jar" \
+      >"$results/asm-refs.out" 2>"$results/asm-refs.time" || true
+    { echo "ASM harness: $(tail -n1 "$results/asm-refs.out")"
+      grep -E 'Maximum resident set size|Elapsed \(wall clock\)' "$results/asm-refs.time" | sed 's/^\s*//'; } | tee -a "$summary"
+    rm -rf "$classes"
+  fi
 fi
 
 echo | tee -a "$summary"

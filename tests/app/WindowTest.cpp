@@ -208,18 +208,19 @@ TEST_F(Window, MenusToolbarAndPrompts)
         for (QAction* entry : menu->menu()->actions())
             entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     }
-    EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Navigate", "&Help"}));
     EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "Compare &With...", "Compare With Fol&der...",
                                     "&Compare", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
                                     "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter",
-                                    "&About Quillon..."}));
+                                    "&Back", "&Forward", "-", "Go to &Declaration", "Find &Usages",
+                                    "&Find in Classes...", "-", "Usages", "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
 
     QStringList tools;
     for (QAction* tool : frame().toolBar()->actions())
         tools << (tool->isSeparator() ? QStringLiteral("-") : tool->toolTip());
-    EXPECT_EQ(tools, (QStringList{"Open", "-", "About"}));
+    EXPECT_EQ(tools, (QStringList{"Open", "-", "About", "-", "Back", "Forward"}));
     EXPECT_FALSE(frame().fileOpenAction()->icon().isNull());
     EXPECT_FALSE(frame().appAboutAction()->icon().isNull());
     EXPECT_FALSE(applicationIcon().pixmap(32, 32).isNull());

@@ -1,0 +1,627 @@
+#include "CReferenceNavigator.hpp"
+
+#include "CClassListPane.hpp"
+#include "CCodePane.hpp"
+#include "CCodeTabs.hpp"
+#include "CHexPane.hpp"
+#include "CJClassList.hpp"
+#include "CJClassSource.hpp"
+#include "CMainFrame.hpp"
+#include "COpcodeTree.hpp"
+#include "CUsagesPane.hpp"
+#include "ClassFileTokenTypes.hpp"
+#include "ClassNodes.hpp"
+#include "CodeListing.hpp"
+#include "DetachedParse.hpp"
+#include "JavaTypes.hpp"
+#include "ReferenceTexts.hpp"
+#include "Text.hpp"
+#include "WidgetText.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QKeyEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <set>
+
+using T = ClassFileTokenTypes;
+
+namespace {
+
+// A slice of indexing: short enough that the window answers within a tenth
+// of a second.
+constexpr qint64 kSliceMilliseconds = 40;
+constexpr std::uint32_t kNoItem = 0xffffffffu;
+
+// The node an item of the class tree stands for, from the child indexes of
+// its path below the top item, and its parent and pool number.
+struct ItemNode {
+    RefAST node;
+    RefAST parent;
+    int poolIndex = -1;
+};
+
+ItemNode nodeOfPath(const RefAST& root, const std::vector<int>& path)
+{
+    ItemNode found;
+    if (!root || path.empty())
+        return found;
+    RefAST node = root;
+    for (int i = 0; node && i < path[0]; ++i)
+        node = node->getNextSibling();
+    for (std::size_t level = 1; node && level < path.size(); ++level) {
+        found.parent = node;
+        RefAST child = node->getFirstChild();
+        for (int i = 0; child && i < path[level]; ++i)
+            child = child->getNextSibling();
+        node = child;
+    }
+    found.node = node;
+    if (found.parent && found.parent->getType() == T::CONSTANT_POOL)
+        found.poolIndex = path.back() + 1;
+    return found;
+}
+
+// The items whose value is an index into the constant pool.
+bool isPoolIndexItem(const RefAST& node, const RefAST& parent)
+{
+    static const std::set<int> indexTypes = {
+        T::NAME_AND_TYPE_INDEX, T::NAME,          T::TYPE,            T::SIGNATURE,        T::SIGNATURE_INDEX,
+        T::STRING_INDEX,        T::VALUE_INDEX,   T::INNER_CLASS_NAME, T::ATTR_SOURCE_FILE, T::CLASS_INDEX,
+        T::CLASS_INFO,          T::EXCEPTION_CLASS, T::CATCH_TYPE,    T::INNER_CLASS_INFO, T::OUTER_CLASS_INFO,
+        T::REFERENCE_INDEX,     T::ATTR_CONSTANT_VALUE,
+    };
+    const int parentType = parent ? parent->getType() : 0;
+    if (node->getType() == T::TYPE && (parentType == T::ATTR_STACK_MAP_LOCALS || parentType == T::ATTR_STACK_MAP_ITEMS))
+        return false; // a verification type
+    return indexTypes.count(node->getType()) > 0;
+}
+
+std::vector<int> pathOf(QTreeWidgetItem* item)
+{
+    std::vector<int> path;
+    for (; item && item->parent(); item = item->parent())
+        path.insert(path.begin(), item->parent()->indexOfChild(item));
+    return path;
+}
+
+// The declaration of a member in `className` or, as the JVM resolves it, in
+// its super classes and interfaces: the class that declares it and the
+// member's node. Classes come through the class sources (what is open).
+bool findDeclaration(const std::string& className, const ItemTarget& target, std::set<std::string>& seen,
+                     std::string& declaringClass, RefAST& member, int depth = 0)
+{
+    if (depth > 64 || !seen.insert(className).second)
+        return false;
+    CJClassSource source;
+    const RefAST root = source.loadClass(className);
+    if (!root)
+        return false;
+    const ConstantPoolView pool(root);
+    const ClassNodes nodes(root);
+    for (RefAST info = target.field ? (nodes.fields ? nodes.fields->getFirstChild() : nullAST)
+                                    : (nodes.methods ? nodes.methods->getFirstChild() : nullAST);
+         info; info = info->getNextSibling()) {
+        const MemberNodes parts(info);
+        std::string name, descriptor;
+        if (pool.utf8At(parts.nameIndex, name) && pool.utf8At(parts.descriptorIndex, descriptor) && name == target.name
+            && descriptor == target.descriptor) {
+            declaringClass = className;
+            member = info;
+            return true;
+        }
+    }
+    std::string super;
+    pool.classNameAt(shortValue(childOfType(childOfType(nodes.header, T::EXTENDS), T::CLASS_INFO)), super);
+    std::vector<std::string> interfaces;
+    for (const RefAST& item : childrenOfType(childOfType(nodes.header, T::IMPLEMENTS), T::CLASS_INFO)) {
+        std::string name;
+        if (pool.classNameAt(shortValue(item), name))
+            interfaces.push_back(name);
+    }
+    // Fields: the interfaces, then the super class; methods: the super
+    // classes first, then the interfaces.
+    if (!target.field && !super.empty() && findDeclaration(super, target, seen, declaringClass, member, depth + 1))
+        return true;
+    for (const std::string& name : interfaces)
+        if (findDeclaration(name, target, seen, declaringClass, member, depth + 1))
+            return true;
+    return target.field && !super.empty() && findDeclaration(super, target, seen, declaringClass, member, depth + 1);
+}
+
+} // namespace
+
+CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
+    : QObject(frame), m_frame(frame), m_index(std::make_unique<ReferenceIndex>())
+{
+    m_pane = new CUsagesPane;
+    m_dock = new QDockWidget(QStringLiteral("Usages"), frame);
+    m_dock->setObjectName(QStringLiteral("UsagesDock"));
+    m_dock->setWidget(m_pane);
+    frame->addDockWidget(Qt::BottomDockWidgetArea, m_dock);
+    m_dock->hide();
+
+    const auto command = [this, frame](const QString& text, const QKeySequence& key, const QString& tip) {
+        auto* action = new QAction(text, frame);
+        action->setShortcut(key);
+        action->setStatusTip(tip);
+        frame->addAction(action);
+        return action;
+    };
+    m_findUsages = command(QStringLiteral("Find &Usages"), QKeySequence(Qt::ALT | Qt::Key_F7),
+                           QStringLiteral("List every use of what the selected item refers to"));
+    m_findInClasses = command(QStringLiteral("&Find in Classes..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                              QStringLiteral("List every use of a string, a number or a text"));
+    m_goToDeclaration = command(QStringLiteral("Go to &Declaration"), QKeySequence(Qt::CTRL | Qt::Key_B),
+                                QStringLiteral("Go to what the selected item refers to"));
+    m_back = command(QStringLiteral("&Back"), QKeySequence(Qt::ALT | Qt::Key_Left),
+                     QStringLiteral("Go back to the place visited before"));
+    m_forward = command(QStringLiteral("&Forward"), QKeySequence(Qt::ALT | Qt::Key_Right),
+                        QStringLiteral("Go forward again"));
+    m_back->setIcon(frame->style()->standardIcon(QStyle::SP_ArrowBack));
+    m_forward->setIcon(frame->style()->standardIcon(QStyle::SP_ArrowForward));
+
+    QMenu* navigate = new QMenu(QStringLiteral("&Navigate"), frame);
+    navigate->addActions({m_back, m_forward});
+    navigate->addSeparator();
+    navigate->addActions({m_goToDeclaration, m_findUsages, m_findInClasses});
+    navigate->addSeparator();
+    navigate->addAction(m_dock->toggleViewAction());
+    // Before Help, as menus of the kind stand.
+    QAction* help = frame->menuBar()->actions().isEmpty() ? nullptr : frame->menuBar()->actions().last();
+    frame->menuBar()->insertMenu(help, navigate);
+    frame->toolBar()->addSeparator();
+    frame->toolBar()->addAction(m_back);
+    frame->toolBar()->addAction(m_forward);
+
+    COpcodeTree* tree = frame->opcodeTree();
+    tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tree->addAction(m_goToDeclaration);
+    tree->addAction(m_findUsages);
+
+    connect(m_findUsages, &QAction::triggered, this, [this] { findUsages(selectedTarget()); });
+    connect(m_findInClasses, &QAction::triggered, this, &CReferenceNavigator::openFindInClassesDialog);
+    connect(m_goToDeclaration, &QAction::triggered, this, &CReferenceNavigator::goToDeclaration);
+    connect(m_back, &QAction::triggered, this, &CReferenceNavigator::back);
+    connect(m_forward, &QAction::triggered, this, &CReferenceNavigator::forward);
+    connect(m_pane, &CUsagesPane::useActivated, this,
+            [this](const QString& className, std::uint32_t offset) { goTo(className.toStdString(), offset); });
+
+
+    // Each place the user moves to is remembered, so that Back can return
+    // to the one before.
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this] {
+        if (m_navigating)
+            return;
+        const Place now = currentPlace();
+        if (m_lastPlace && !m_lastPlace->className.empty() && m_lastPlace->className != now.className) {
+            m_backPlaces.push_back(*m_lastPlace);
+            m_forwardPlaces.clear();
+            updateHistoryActions();
+        }
+        m_lastPlace = now;
+    });
+    qApp->installEventFilter(this);
+    updateHistoryActions();
+}
+
+CReferenceNavigator::~CReferenceNavigator()
+{
+    qApp->removeEventFilter(this);
+}
+
+void CReferenceNavigator::status(const QString& text)
+{
+    m_frame->statusBarWidget()->showMessage(text);
+}
+
+// ---- The index ----
+
+void CReferenceNavigator::startIndexing()
+{
+    const unsigned generation = ++m_generation;
+    m_index = std::make_unique<ReferenceIndex>();
+    m_classes = openFiles().allClasses();
+    m_next = 0;
+    m_indexing = true;
+    m_backPlaces.clear();
+    m_forwardPlaces.clear();
+    m_lastPlace.reset();
+    updateHistoryActions();
+    QTimer::singleShot(0, this, [this, generation] { indexSlice(generation); });
+}
+
+void CReferenceNavigator::cancelIndexing()
+{
+    ++m_generation;
+    m_indexing = false;
+}
+
+void CReferenceNavigator::indexSlice(unsigned generation)
+{
+    if (generation != m_generation || !m_indexing)
+        return; // cancelled, or another file opened
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::vector<unsigned char> bytes;
+    const OpenFiles& files = openFiles();
+    while (m_next < m_classes.size() && elapsed.elapsed() < kSliceMilliseconds) {
+        const auto number = static_cast<std::uint32_t>(m_next);
+        if (files.readClassBytes(m_classes[m_next], bytes))
+            m_index->addClass(number, bytes);
+        else
+            m_index->addFailure(number, "cannot be read");
+        ++m_next;
+    }
+    if (m_next < m_classes.size()) {
+        status(QStringLiteral("Indexing references: %1 of %2 classes (Escape cancels)").arg(m_next).arg(m_classes.size()));
+        QTimer::singleShot(0, this, [this, generation] { indexSlice(generation); });
+        return;
+    }
+    m_indexing = false;
+    QString text = QStringLiteral("References indexed: %1 classes, %2 references")
+                       .arg(m_index->classCount())
+                       .arg(m_index->referenceCount());
+    const std::vector<IndexFailure>& failures = m_index->failures();
+    if (!failures.empty()) {
+        text += QStringLiteral(", %1 failed to parse (%2%3)")
+                    .arg(failures.size())
+                    .arg(toWidgetText(files.className(m_classes[failures.front().classNumber])))
+                    .arg(failures.size() > 1 ? QStringLiteral(", \u2026") : QString());
+    }
+    status(text);
+}
+
+void CReferenceNavigator::finishIndexing()
+{
+    while (m_indexing)
+        indexSlice(m_generation);
+}
+
+// ---- Searching ----
+
+ItemTarget CReferenceNavigator::selectedTarget() const
+{
+    COpcodeTree* tree = m_frame->opcodeTree();
+    const RefAST root = tree->shownRoot();
+    QTreeWidgetItem* item = tree->currentItem();
+    if (!root || !item)
+        return ItemTarget();
+    const ConstantPoolView pool(root);
+    const ItemNode found = nodeOfPath(root, pathOf(item));
+    if (found.node && found.node->getType() == T::CODE_BYTES) {
+        const CCodePane* code = m_frame->codeTabs()->codePane();
+        if (code->listing() && code->chosenInstruction())
+            return targetOfInstruction(pool, code->listing()->instructions()[*code->chosenInstruction()]);
+    }
+    return targetOfNode(pool, found.node, found.parent, found.poolIndex);
+}
+
+void CReferenceNavigator::findUsages(const ItemTarget& target)
+{
+    if (target.kind == ItemTarget::Kind::None) {
+        status(QStringLiteral("The selected item refers to no class, member, string or number"));
+        return;
+    }
+    listResults(toWidgetText(target.title()), m_index->find(target.query()));
+}
+
+void CReferenceNavigator::findInClasses(const QString& text, int mode, bool ignoreCase)
+{
+    const std::string value = text.toStdString();
+    ReferenceQuery query = ReferenceQuery::forClass(std::string());
+    QString title = QStringLiteral("\"%1\"").arg(text);
+    try {
+        switch (mode) {
+        case StringExact:
+            query = ReferenceQuery::forString(value, TextMatch::Exact, ignoreCase);
+            break;
+        case StringContaining:
+            query = ReferenceQuery::forString(value, TextMatch::Containing, ignoreCase);
+            title = QStringLiteral("strings containing \"%1\"").arg(text);
+            break;
+        case StringRegex:
+            query = ReferenceQuery::forString(value, TextMatch::Regex, ignoreCase);
+            title = QStringLiteral("strings matching /%1/").arg(text);
+            break;
+        case Number: {
+            NumberValue number;
+            if (!ReferenceQuery::parseNumber(value, number)) {
+                status(QStringLiteral("\"%1\" is no number").arg(text));
+                return;
+            }
+            query = ReferenceQuery::forNumber(number);
+            title = text;
+            break;
+        }
+        default:
+            query = ReferenceQuery::forText(value, TextMatch::Containing, ignoreCase);
+            title = QStringLiteral("texts containing \"%1\"").arg(text);
+            break;
+        }
+    } catch (const std::regex_error& error) {
+        status(QStringLiteral("\"%1\" is no regular expression: %2").arg(text, QString::fromUtf8(error.what())));
+        return;
+    }
+    listResults(title, m_index->find(query));
+}
+
+void CReferenceNavigator::listResults(const QString& title, const std::vector<IndexedUse>& uses)
+{
+    m_dock->show();
+    m_pane->begin(title);
+    const OpenFiles& files = openFiles();
+    std::vector<unsigned char> bytes;
+    // The words of each use are read again from its class, class by class.
+    for (std::size_t i = 0; i < uses.size();) {
+        const std::uint32_t number = uses[i].classNumber;
+        std::size_t end = i;
+        while (end < uses.size() && uses[end].classNumber == number)
+            ++end;
+        if (number < m_classes.size() && files.readClassBytes(m_classes[number], bytes)) {
+            const DetachedParse parsed = parseDetached(bytes);
+            if (parsed.tree) {
+                const std::vector<ClassReference> refs = classReferences(parsed.tree);
+                const ReferenceTexts texts(parsed.tree);
+                const std::string& className = files.className(m_classes[number]);
+                for (std::size_t u = i; u < end; ++u) {
+                    for (const ClassReference& ref : refs) {
+                        if (ref.place == uses[u].place && ref.bytes.start == uses[u].byteStart) {
+                            m_pane->addUse(className, texts.member(ref), texts.place(ref), texts.text(ref),
+                                           uses[u].byteStart);
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        i = end;
+    }
+    QString note = QStringLiteral("done");
+    if (m_indexing)
+        note = QStringLiteral("the index is still being built (%1 of %2 classes)").arg(m_next).arg(m_classes.size());
+    else if (m_index->classCount() < m_classes.size())
+        note = QStringLiteral("the index holds %1 of %2 classes (its building was cancelled)")
+                   .arg(m_index->classCount())
+                   .arg(m_classes.size());
+    m_pane->finish(note);
+    m_pane->tree()->setFocus();
+    if (QTreeWidgetItem* first = m_pane->tree()->topLevelItem(0))
+        m_pane->tree()->setCurrentItem(first);
+}
+
+void CReferenceNavigator::openFindInClassesDialog()
+{
+    QDialog dialog(m_frame);
+    dialog.setWindowTitle(QStringLiteral("Find in Classes"));
+    auto* form = new QFormLayout(&dialog);
+    auto* text = new QLineEdit(&dialog);
+    auto* mode = new QComboBox(&dialog);
+    mode->addItems({QStringLiteral("String, exactly"), QStringLiteral("String containing"),
+                    QStringLiteral("String matching a regular expression"), QStringLiteral("Number"),
+                    QStringLiteral("Any Utf8 text containing")});
+    auto* matchCase = new QCheckBox(QStringLiteral("Match case"), &dialog);
+    matchCase->setChecked(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(QStringLiteral("Find:"), text);
+    form->addRow(QStringLiteral("As:"), mode);
+    form->addRow(QString(), matchCase);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() == QDialog::Accepted && !text->text().isEmpty())
+        findInClasses(text->text(), mode->currentIndex(), !matchCase->isChecked());
+}
+
+// ---- Places ----
+
+CReferenceNavigator::Place CReferenceNavigator::currentPlace() const
+{
+    Place place;
+    place.className = m_frame->classList()->selectedName();
+    COpcodeTree* tree = m_frame->opcodeTree();
+    place.itemPath = pathOf(tree->currentItem());
+    const CCodePane* code = m_frame->codeTabs()->codePane();
+    if (code->listing() && code->chosenInstruction())
+        place.instructionByte = code->listing()->fileRangeOf(*code->chosenInstruction()).start;
+    place.scroll = tree->verticalScrollBar()->value();
+    return place;
+}
+
+bool CReferenceNavigator::selectClass(const std::string& className)
+{
+    CJClassList* list = m_frame->classList();
+    if (list->selectedName() == className)
+        return true;
+    m_frame->classListPane()->clearFilter();
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->itemName(row) == className) {
+            list->setCurrentRow(row);
+            return list->selectedName() == className;
+        }
+    }
+    return false;
+}
+
+bool CReferenceNavigator::showPlace(const Place& place)
+{
+    m_navigating = true;
+    const bool shown = selectClass(place.className);
+    if (shown) {
+        COpcodeTree* tree = m_frame->opcodeTree();
+        QTreeWidgetItem* item = tree->topLevelItem(0);
+        for (int index : place.itemPath) {
+            if (!item || index >= item->childCount())
+                break;
+            item = item->child(index);
+        }
+        if (item) {
+            for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+                parent->setExpanded(true);
+            tree->setCurrentItem(item);
+        }
+        if (place.instructionByte)
+            m_frame->codeTabs()->codePane()->chooseInstructionAtByte(*place.instructionByte);
+        tree->verticalScrollBar()->setValue(place.scroll);
+    }
+    m_navigating = false;
+    m_lastPlace = currentPlace();
+    return shown;
+}
+
+void CReferenceNavigator::pushBack()
+{
+    const Place here = currentPlace();
+    if (!here.className.empty())
+        m_backPlaces.push_back(here);
+    m_forwardPlaces.clear();
+}
+
+bool CReferenceNavigator::goTo(const std::string& className, std::uint32_t byteOffset, bool outermostItem)
+{
+    const std::size_t before = m_backPlaces.size();
+    pushBack();
+    m_navigating = true;
+    const bool shown = selectClass(className);
+    if (shown && byteOffset != kNoItem) {
+        m_frame->hexPane()->setCursorOffset(byteOffset);
+        COpcodeTree* tree = m_frame->opcodeTree();
+        QTreeWidgetItem* item = tree->currentItem();
+        const auto startOf = [](QTreeWidgetItem* at) {
+            return static_cast<std::uint32_t>(at->data(0, COpcodeTree::kByteRangeRole).toPoint().x());
+        };
+        if (outermostItem && item) {
+            while (item->parent() && item->parent()->parent() && startOf(item->parent()) == byteOffset)
+                item = item->parent();
+            tree->setCurrentItem(item);
+        }
+    }
+    m_navigating = false;
+    if (!shown) {
+        m_backPlaces.resize(before);
+        status(QStringLiteral("%1 is not in what is open").arg(toWidgetText(className)));
+    }
+    m_lastPlace = currentPlace();
+    updateHistoryActions();
+    return shown;
+}
+
+void CReferenceNavigator::back()
+{
+    if (m_backPlaces.empty())
+        return;
+    m_forwardPlaces.push_back(currentPlace());
+    const Place place = m_backPlaces.back();
+    m_backPlaces.pop_back();
+    showPlace(place);
+    updateHistoryActions();
+}
+
+void CReferenceNavigator::forward()
+{
+    if (m_forwardPlaces.empty())
+        return;
+    m_backPlaces.push_back(currentPlace());
+    const Place place = m_forwardPlaces.back();
+    m_forwardPlaces.pop_back();
+    showPlace(place);
+    updateHistoryActions();
+}
+
+void CReferenceNavigator::updateHistoryActions()
+{
+    m_back->setEnabled(!m_backPlaces.empty());
+    m_forward->setEnabled(!m_forwardPlaces.empty());
+}
+
+void CReferenceNavigator::goToDeclaration()
+{
+    COpcodeTree* tree = m_frame->opcodeTree();
+    const RefAST root = tree->shownRoot();
+    if (!root)
+        return;
+    // A branch in the Code tab goes to its target.
+    const CCodePane* code = m_frame->codeTabs()->codePane();
+    const ItemNode found = nodeOfPath(root, pathOf(tree->currentItem()));
+    if (found.node && found.node->getType() == T::CODE_BYTES && code->listing() && code->chosenInstruction()) {
+        const Instruction& in = code->listing()->instructions()[*code->chosenInstruction()];
+        const OperandLayout layout = in.info->layout;
+        if (layout == OperandLayout::Branch || layout == OperandLayout::WideBranch) {
+            if (const auto target = code->listing()->instructionAtCodeOffset(in.target)) {
+                pushBack();
+                m_frame->hexPane()->setCursorOffset(code->listing()->fileRangeOf(*target).start);
+                m_lastPlace = currentPlace();
+                updateHistoryActions();
+            }
+            return;
+        }
+    }
+    const ItemTarget target = selectedTarget();
+    switch (target.kind) {
+    case ItemTarget::Kind::Class:
+        goTo(javaClassName(target.owner), kNoItem);
+        return;
+    case ItemTarget::Kind::Member: {
+        std::set<std::string> seen;
+        std::string declaring;
+        RefAST member;
+        if (findDeclaration(target.owner, target, seen, declaring, member))
+            goTo(javaClassName(declaring), dynamic_cast<const ValueAST&>(*member).byteRange().start, true);
+        else
+            status(QStringLiteral("%1 is not declared in what is open").arg(toWidgetText(target.title())));
+        return;
+    }
+    default:
+        break;
+    }
+    // Any other index into the pool goes to its entry.
+    const ConstantPoolView pool(root);
+    const std::uint16_t index = found.node && found.poolIndex < 0 && isPoolIndexItem(found.node, found.parent)
+        ? shortValue(found.node)
+        : 0;
+    const RefAST entry = index ? pool.entry(index) : nullAST;
+    if (entry)
+        goTo(m_frame->classList()->selectedName(), dynamic_cast<const ValueAST&>(*entry).byteRange().start, true);
+    else
+        status(QStringLiteral("The selected item refers to nothing to go to"));
+}
+
+bool CReferenceNavigator::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the index is being built, Escape anywhere in the window cancels
+    // it, and still does what it does where it is pressed (clearing the
+    // class filter, say).
+    if (event->type() == QEvent::KeyPress && m_indexing) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == m_frame && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            cancelIndexing();
+            status(QStringLiteral("Indexing of references cancelled: %1 of %2 classes indexed")
+                       .arg(m_index->classCount())
+                       .arg(m_classes.size()));
+        }
+    }
+    // The mouse's side buttons anywhere in the window go back and forward.
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (widget && widget->window() == m_frame
+            && (mouse->button() == Qt::BackButton || mouse->button() == Qt::ForwardButton)) {
+            mouse->button() == Qt::BackButton ? back() : forward();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
