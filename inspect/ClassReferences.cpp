@@ -290,15 +290,27 @@ class ReferenceWalk {
 public:
     explicit ReferenceWalk(const RefAST& classRoot) : m_pool(classRoot), m_used(m_pool.count() + 1u, false)
     {
+        // A class makes about as many references as its pool has entries;
+        // growing the vector would copy them.
+        m_refs.reserve(m_pool.count() + m_pool.count() / 2 + 16u);
         markPoolInternalUses();
         readBootstrapMethods(ClassNodes(classRoot).attributes);
         for (RefAST node = classRoot; node; node = node->getNextSibling())
             walk(node, nullAST);
         addUnreachedBootstrapMethods();
         addUnusedPoolEntries(siblingOfType(classRoot, T::CONSTANT_POOL));
-        std::stable_sort(m_refs.begin(), m_refs.end(), [](const ClassReference& a, const ClassReference& b) {
-            return a.bytes.start < b.bytes.start;
+        // Sorted through their order, so that each reference moves once.
+        std::vector<std::uint32_t> order(m_refs.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return m_refs[a].bytes.start < m_refs[b].bytes.start;
         });
+        std::vector<ClassReference> sorted;
+        sorted.reserve(m_refs.size());
+        for (std::uint32_t i : order)
+            sorted.push_back(std::move(m_refs[i]));
+        m_refs = std::move(sorted);
     }
 
     std::vector<ClassReference> take() { return std::move(m_refs); }

@@ -23,10 +23,13 @@ std::uint32_t ReferenceIndex::lookUp(const std::string& text) const
     return found == m_ids.end() ? 0 : found->second;
 }
 
-void ReferenceIndex::post(std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& postings, std::uint32_t key)
+void ReferenceIndex::post(Postings& postings, std::uint32_t key)
 {
-    if (key != 0)
-        postings[key].push_back(static_cast<std::uint32_t>(m_uses.size() - 1));
+    if (key == 0)
+        return;
+    if (postings.size() <= key)
+        postings.resize(std::max<std::size_t>(key + 1, postings.size() * 2));
+    postings[key].push_back(static_cast<std::uint32_t>(m_uses.size() - 1));
 }
 
 void ReferenceIndex::addClass(std::uint32_t classNumber, const std::vector<unsigned char>& bytes)
@@ -107,11 +110,9 @@ std::vector<IndexedUse> ReferenceIndex::find(const ReferenceQuery& query) const
     // The records worth testing: those under the names the query asks for,
     // or every record of the kind when no name narrows it.
     std::vector<std::uint32_t> candidates;
-    const auto addPosted = [&](const std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& postings,
-                               std::uint32_t key) {
-        const auto found = postings.find(key);
-        if (key != 0 && found != postings.end())
-            candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+    const auto addPosted = [&](const Postings& postings, std::uint32_t key) {
+        if (key != 0 && key < postings.size())
+            candidates.insert(candidates.end(), postings[key].begin(), postings[key].end());
     };
     if (query.isClass()) {
         const std::uint32_t owner = lookUp(query.owner());
@@ -119,8 +120,9 @@ std::vector<IndexedUse> ReferenceIndex::find(const ReferenceQuery& query) const
         // Descriptors that name the class: few enough to find among the
         // distinct descriptors.
         const std::string named = "L" + query.owner() + ";";
-        for (const auto& [descriptor, uses] : m_byDescriptor) {
-            if (m_strings[descriptor].find(named) != std::string::npos)
+        for (std::size_t descriptor = 1; descriptor < m_byDescriptor.size(); ++descriptor) {
+            const std::vector<std::uint32_t>& uses = m_byDescriptor[descriptor];
+            if (!uses.empty() && m_strings[descriptor].find(named) != std::string::npos)
                 candidates.insert(candidates.end(), uses.begin(), uses.end());
         }
     } else if (query.isMember()) {
@@ -167,10 +169,10 @@ std::size_t ReferenceIndex::memoryBytes() const
         bytes += sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0);
     // A hash node: the key, the value, the link and the cached hash.
     bytes += m_ids.size() * (sizeof(std::string_view) + 3 * sizeof(void*)) + m_ids.bucket_count() * sizeof(void*);
-    for (const auto* postings : {&m_byOwner, &m_byName, &m_byDescriptor}) {
-        bytes += postings->bucket_count() * sizeof(void*);
-        for (const auto& [key, uses] : *postings)
-            bytes += sizeof(key) + sizeof(uses) + 2 * sizeof(void*) + uses.capacity() * sizeof(std::uint32_t);
+    for (const Postings* postings : {&m_byOwner, &m_byName, &m_byDescriptor}) {
+        bytes += postings->capacity() * sizeof(std::vector<std::uint32_t>);
+        for (const std::vector<std::uint32_t>& uses : *postings)
+            bytes += uses.capacity() * sizeof(std::uint32_t);
     }
     for (const IndexFailure& failure : m_failures)
         bytes += sizeof(failure) + failure.message.capacity();

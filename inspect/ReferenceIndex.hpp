@@ -65,7 +65,8 @@ private:
 
     std::uint32_t intern(const std::string& text);
     std::uint32_t lookUp(const std::string& text) const; // 0 when absent
-    void post(std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& postings, std::uint32_t key);
+    using Postings = std::vector<std::vector<std::uint32_t>>; // by interned id
+    void post(Postings& postings, std::uint32_t key);
     ClassReference asReference(const Use& use) const;
 
     std::deque<std::string> m_strings{std::string()}; // id 0 is ""
@@ -74,9 +75,9 @@ private:
     std::vector<NumberValue> m_numbers;
     std::vector<std::uint32_t> m_numberUses;
     // The uses by the class they name (owner) and by member name, value or text.
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_byOwner;
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_byName;
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_byDescriptor;
+    Postings m_byOwner;
+    Postings m_byName;
+    Postings m_byDescriptor;
     std::vector<std::uint32_t> m_stringUses, m_textUses;
     std::vector<IndexFailure> m_failures;
     std::size_t m_classes = 0;
