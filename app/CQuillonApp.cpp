@@ -66,7 +66,7 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
     frame->classList()->setShowClassTree(
         [this](antlr::RefAST root, const std::string& className) { ShowClassTree(root, className); });
     m_pDocument->OnNewDocument();
-    m_navigator = new CReferenceNavigator(frame);
+    m_navigator = std::make_unique<CReferenceNavigator>(frame);
 
     frame->show();
 

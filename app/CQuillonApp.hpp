@@ -73,7 +73,7 @@ public:
     // The path last chosen with File > Open (or on the command line).
     const std::string& path() const { return m_strPath; }
     // References: the index of what is open, the Usages pane, Back and Forward.
-    CReferenceNavigator* navigator() const { return m_navigator; }
+    CReferenceNavigator* navigator() const { return m_navigator.get(); }
 
     // The open-file dialog's filters, the first selected when it opens.
     static QStringList openFileFilters();
@@ -92,7 +92,8 @@ private:
     RecentFileList m_recentFiles{kRecentFileCount};
     std::unique_ptr<CQuillonDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
-    CReferenceNavigator* m_navigator = nullptr; // a child of the main frame
+    // After the frame, so that it goes first.
+    std::unique_ptr<CReferenceNavigator> m_navigator;
 };
 
 #endif

@@ -145,7 +145,7 @@ bool findDeclaration(const std::string& className, const ItemTarget& target, std
 } // namespace
 
 CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
-    : QObject(frame), m_frame(frame), m_index(std::make_unique<ReferenceIndex>())
+    : m_frame(frame), m_index(std::make_unique<ReferenceIndex>())
 {
     m_pane = new CUsagesPane;
     m_dock = new QDockWidget(QStringLiteral("Usages"), frame);
@@ -214,6 +214,15 @@ CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
         }
         m_lastPlace = now;
     });
+    // Items that point somewhere are links: underlined under the mouse in the
+    // Meaning column, followed by Ctrl+click or Enter.
+    tree->setMouseTracking(true);
+    tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
+    frame->codeTabs()->codePane()->viewport()->installEventFilter(this);
+    // The item under the mouse goes with the items of the class shown.
+    connect(tree->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_hovered = nullptr; });
+    connect(tree->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_hovered = nullptr; });
     qApp->installEventFilter(this);
     updateHistoryActions();
 }
@@ -308,6 +317,43 @@ ItemTarget CReferenceNavigator::selectedTarget() const
             return targetOfInstruction(pool, code->listing()->instructions()[*code->chosenInstruction()]);
     }
     return targetOfNode(pool, found.node, found.parent, found.poolIndex);
+}
+
+bool CReferenceNavigator::isLinkItem(QTreeWidgetItem* item) const
+{
+    COpcodeTree* tree = m_frame->opcodeTree();
+    const RefAST root = tree->shownRoot();
+    if (!root || !item || !item->parent())
+        return false;
+    const ItemNode found = nodeOfPath(root, pathOf(item));
+    if (!found.node || found.poolIndex > 0)
+        return false;
+    const int type = found.node->getType();
+    if (type == T::FIELD_INFO || type == T::METHOD_INFO || type == T::THIS_CLASS || type == T::THIS_INTERFACE)
+        return false; // declarations, not references
+    return isPoolIndexItem(found.node, found.parent) && shortValue(found.node) != 0;
+}
+
+void CReferenceNavigator::hoverLink(QTreeWidgetItem* item)
+{
+    COpcodeTree* tree = m_frame->opcodeTree();
+    if (item == m_hovered)
+        return;
+    constexpr int kMeaningColumn = 1;
+    if (m_hovered) {
+        QFont font = m_hovered->font(kMeaningColumn);
+        font.setUnderline(false);
+        m_hovered->setFont(kMeaningColumn, font);
+    }
+    m_hovered = item;
+    if (item) {
+        QFont font = item->font(kMeaningColumn);
+        font.setUnderline(true);
+        item->setFont(kMeaningColumn, font);
+        tree->viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        tree->viewport()->unsetCursor();
+    }
 }
 
 void CReferenceNavigator::findUsages(const ItemTarget& target)
@@ -601,6 +647,37 @@ void CReferenceNavigator::goToDeclaration()
 
 bool CReferenceNavigator::eventFilter(QObject* watched, QEvent* event)
 {
+    COpcodeTree* tree = m_frame->opcodeTree();
+    if (watched == tree->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            QTreeWidgetItem* item = tree->itemAt(at);
+            const bool inMeaning = tree->columnCount() > 1 && tree->columnAt(at.x()) == 1;
+            hoverLink(inMeaning && isLinkItem(item) ? item : nullptr);
+        } else if (event->type() == QEvent::Leave) {
+            hoverLink(nullptr);
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            QTreeWidgetItem* item = tree->itemAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier) && item) {
+                tree->setCurrentItem(item);
+                goToDeclaration();
+                return true;
+            }
+        }
+    } else if (watched == tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && isLinkItem(tree->currentItem())) {
+            goToDeclaration();
+            return true;
+        }
+    } else if (watched == m_frame->codeTabs()->codePane()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // Ctrl+click on an instruction follows its operand, once the click
+        // has chosen it.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier))
+            QTimer::singleShot(0, this, &CReferenceNavigator::goToDeclaration);
+    }
     // While the index is being built, Escape anywhere in the window cancels
     // it, and still does what it does where it is pressed (clearing the
     // class filter, say).

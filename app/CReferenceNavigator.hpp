@@ -25,7 +25,10 @@ class CMainFrame;
 class CUsagesPane;
 class QAction;
 class QDockWidget;
+class QTreeWidgetItem;
 
+// It watches the events of the whole application (the mouse's side buttons,
+// Escape), so it must go before the frame does: its owner destroys it first.
 class CReferenceNavigator : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +55,9 @@ public:
     // What the selected tree item (or the instruction chosen in the Code
     // tab, when the tree shows the code) refers to.
     ItemTarget selectedTarget() const;
+    // Whether `item` of the class tree points somewhere Go to Declaration
+    // goes: it is shown as a link in the Meaning column.
+    bool isLinkItem(QTreeWidgetItem* item) const;
     // Lists the uses of `target` in the Usages pane.
     void findUsages(const ItemTarget& target);
     // Lists the uses of a string, number or text in the Usages pane.
@@ -89,6 +95,7 @@ private:
     void listResults(const QString& title, const std::vector<IndexedUse>& uses);
     void openFindInClassesDialog();
     void status(const QString& text);
+    void hoverLink(QTreeWidgetItem* item);
 
     CMainFrame* m_frame;
     CUsagesPane* m_pane;
@@ -109,6 +116,7 @@ private:
     std::vector<Place> m_forwardPlaces;
     bool m_navigating = false;
     std::optional<Place> m_lastPlace;
+    QTreeWidgetItem* m_hovered = nullptr; // the item shown as a link under the mouse
 };
 
 #endif

@@ -242,3 +242,28 @@ TEST_F(Navigation, GoToDeclarationFindsTheMemberInTheSuperClassAndBackAndForward
     EXPECT_TRUE(frame().statusBarWidget()->currentMessage().contains(QStringLiteral("java.lang.Object is not in what is open")))
         << frame().statusBarWidget()->currentMessage().toStdString();
 }
+
+TEST_F(Navigation, LinkItemsFollowOnEnterAndCtrlClick)
+{
+    select("a.Sub");
+    QTreeWidgetItem* superClass = itemWithRange(rangeOfFirst(sub(), T::EXTENDS))->child(0);
+    QTreeWidgetItem* version = itemWithRange(rangeOfFirst(sub(), T::VERSION));
+    ASSERT_NE(superClass, nullptr);
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(navigator().isLinkItem(superClass));
+    EXPECT_FALSE(navigator().isLinkItem(version));
+
+    // Enter on the super class's index goes to a/Callee.
+    tree().setCurrentItem(superClass);
+    QTest::keyClick(&tree(), Qt::Key_Return);
+    EXPECT_EQ(shownClass(), "a.Callee");
+
+    // Ctrl+click on it, back in a/Sub, does the same.
+    navigator().back();
+    ASSERT_EQ(shownClass(), "a.Sub");
+    superClass = itemWithRange(rangeOfFirst(sub(), T::EXTENDS))->child(0);
+    tree().scrollToItem(superClass);
+    const QPoint at = tree().visualItemRect(superClass).center();
+    QTest::mouseClick(tree().viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(shownClass(), "a.Callee");
+}
