@@ -12,6 +12,7 @@
 #include "ClassFileTokenTypes.hpp"
 #include "ClassNodes.hpp"
 #include "CodeListing.hpp"
+#include "Declarations.hpp"
 #include "DetachedParse.hpp"
 #include "JavaTypes.hpp"
 #include "ReferenceTexts.hpp"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <set>
 
 using T = ClassFileTokenTypes;
@@ -171,6 +173,12 @@ CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
                      QStringLiteral("Go back to the place visited before"));
     m_forward = command(QStringLiteral("&Forward"), QKeySequence(Qt::ALT | Qt::Key_Right),
                         QStringLiteral("Go forward again"));
+    m_subclasses = command(QStringLiteral("&Subclasses and Implementers"), QKeySequence(),
+                           QStringLiteral("List the classes that extend or implement the selected class directly"));
+    m_allSubclasses = command(QStringLiteral("&All Subclasses and Implementers"), QKeySequence(),
+                              QStringLiteral("List every class that extends or implements the selected class"));
+    m_overriding = command(QStringLiteral("&Overriding Methods"), QKeySequence(),
+                           QStringLiteral("List the methods that override the selected method"));
     m_back->setIcon(frame->style()->standardIcon(QStyle::SP_ArrowBack));
     m_forward->setIcon(frame->style()->standardIcon(QStyle::SP_ArrowForward));
 
@@ -178,6 +186,7 @@ CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
     navigate->addActions({m_back, m_forward});
     navigate->addSeparator();
     navigate->addActions({m_goToDeclaration, m_findUsages, m_findInClasses});
+    navigate->addActions({m_subclasses, m_allSubclasses, m_overriding});
     navigate->addSeparator();
     navigate->addAction(m_dock->toggleViewAction());
     // Before Help, as menus of the kind stand.
@@ -194,6 +203,9 @@ CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
 
     connect(m_findUsages, &QAction::triggered, this, [this] { findUsages(selectedTarget()); });
     connect(m_findInClasses, &QAction::triggered, this, &CReferenceNavigator::openFindInClassesDialog);
+    connect(m_subclasses, &QAction::triggered, this, [this] { findSubclasses(selectedTarget(), false); });
+    connect(m_allSubclasses, &QAction::triggered, this, [this] { findSubclasses(selectedTarget(), true); });
+    connect(m_overriding, &QAction::triggered, this, [this] { findOverriding(selectedTarget()); });
     connect(m_goToDeclaration, &QAction::triggered, this, &CReferenceNavigator::goToDeclaration);
     connect(m_back, &QAction::triggered, this, &CReferenceNavigator::back);
     connect(m_forward, &QAction::triggered, this, &CReferenceNavigator::forward);
@@ -447,6 +459,79 @@ void CReferenceNavigator::listResults(const QString& title, const std::vector<In
     m_pane->tree()->setFocus();
     if (QTreeWidgetItem* first = m_pane->tree()->topLevelItem(0))
         m_pane->tree()->setCurrentItem(first);
+}
+
+std::vector<IndexedUse> CReferenceNavigator::subclassUses(const std::string& internalName, bool all) const
+{
+    std::vector<IndexedUse> found;
+    std::vector<std::string> pending{internalName};
+    std::set<std::string> seen{internalName};
+    const OpenFiles& files = openFiles();
+    while (!pending.empty()) {
+        const std::string name = pending.back();
+        pending.pop_back();
+        for (const IndexedUse& use : m_index->find(ReferenceQuery::forClass(name))) {
+            if (use.place != ReferencePlace::SuperClass && use.place != ReferencePlace::Interfaces)
+                continue;
+            found.push_back(use);
+            if (!all || use.classNumber >= m_classes.size())
+                continue;
+            const std::string subclass = replaceChar(files.className(m_classes[use.classNumber]), '.', '/');
+            if (seen.insert(subclass).second)
+                pending.push_back(subclass);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const IndexedUse& a, const IndexedUse& b) {
+        return a.classNumber != b.classNumber ? a.classNumber < b.classNumber : a.byteStart < b.byteStart;
+    });
+    return found;
+}
+
+void CReferenceNavigator::findSubclasses(const ItemTarget& target, bool all)
+{
+    if (target.kind != ItemTarget::Kind::Class) {
+        status(QStringLiteral("Select a class to list its subclasses and implementers"));
+        return;
+    }
+    const QString title = QStringLiteral("%1 subclasses and implementers of %2")
+                              .arg(all ? QStringLiteral("all") : QStringLiteral("direct"), toWidgetText(target.title()));
+    listResults(title, subclassUses(target.owner, all));
+}
+
+void CReferenceNavigator::findOverriding(const ItemTarget& target)
+{
+    if (target.kind != ItemTarget::Kind::Member || target.field) {
+        status(QStringLiteral("Select a method to list the methods that override it"));
+        return;
+    }
+    m_dock->show();
+    m_pane->begin(QStringLiteral("methods that override %1").arg(toWidgetText(target.title())));
+    const OpenFiles& files = openFiles();
+    std::vector<unsigned char> bytes;
+    std::set<std::uint32_t> classes;
+    for (const IndexedUse& use : subclassUses(target.owner, true))
+        classes.insert(use.classNumber);
+    // Each subclass is read again for the methods it declares.
+    for (std::uint32_t number : classes) {
+        if (number >= m_classes.size() || !files.readClassBytes(m_classes[number], bytes))
+            continue;
+        const DetachedParse parsed = parseDetached(bytes);
+        if (!parsed.tree)
+            continue;
+        const ConstantPoolView pool(parsed.tree);
+        const ClassNodes nodes(parsed.tree);
+        const bool inInterface = static_cast<bool>(siblingOfType(parsed.tree, T::THIS_INTERFACE));
+        for (RefAST info = nodes.methods ? nodes.methods->getFirstChild() : nullAST; info; info = info->getNextSibling()) {
+            const MemberNodes parts(info);
+            std::string name, descriptor;
+            // Static and private methods hide or stand alone; they override nothing.
+            if ((parts.accessFlags & 0x000a) == 0 && pool.utf8At(parts.nameIndex, name) && name == target.name
+                && pool.utf8At(parts.descriptorIndex, descriptor) && descriptor == target.descriptor)
+                m_pane->addUse(files.className(m_classes[number]), methodDeclaration(info, pool, inInterface),
+                               "declaration", std::string(), dynamic_cast<const ValueAST&>(*info).byteRange().start);
+        }
+    }
+    m_pane->finish(m_indexing ? QStringLiteral("the index is still being built") : QStringLiteral("done"));
 }
 
 void CReferenceNavigator::openFindInClassesDialog()

@@ -50,6 +50,9 @@ public:
     QAction* findInClassesAction() const { return m_findInClasses; }
     QAction* goToDeclarationAction() const { return m_goToDeclaration; }
     QAction* backAction() const { return m_back; }
+    QAction* subclassesAction() const { return m_subclasses; }
+    QAction* allSubclassesAction() const { return m_allSubclasses; }
+    QAction* overridingAction() const { return m_overriding; }
     QAction* forwardAction() const { return m_forward; }
 
     // What the selected tree item (or the instruction chosen in the Code
@@ -69,6 +72,10 @@ public:
     // class is not in what is open.
     bool goTo(const std::string& className, std::uint32_t byteOffset, bool outermostItem = false);
     void goToDeclaration();
+    // The subclasses and implementers of a class within what is open,
+    // direct or all, and the methods that override a method.
+    void findSubclasses(const ItemTarget& target, bool all);
+    void findOverriding(const ItemTarget& target);
     void back();
     void forward();
 
@@ -93,6 +100,9 @@ private:
     void pushBack();
     void updateHistoryActions();
     void listResults(const QString& title, const std::vector<IndexedUse>& uses);
+    // The uses that name `internalName` as a super class or interface,
+    // and with `all` those of their subclasses in turn.
+    std::vector<IndexedUse> subclassUses(const std::string& internalName, bool all) const;
     void openFindInClassesDialog();
     void status(const QString& text);
     void hoverLink(QTreeWidgetItem* item);
@@ -105,6 +115,9 @@ private:
     QAction* m_goToDeclaration;
     QAction* m_back;
     QAction* m_forward;
+    QAction* m_subclasses;
+    QAction* m_allSubclasses;
+    QAction* m_overriding;
 
     std::unique_ptr<ReferenceIndex> m_index;
     std::vector<ListedClassRef> m_classes; // what the index numbers

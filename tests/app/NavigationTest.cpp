@@ -64,6 +64,15 @@ ByteVector sub()
     return b.build();
 }
 
+// a/Sub2 extends a/Sub and declares target()V again.
+ByteVector sub2()
+{
+    ClassFileBuilder b;
+    b.thisClass("a/Sub2").superClass("a/Sub");
+    b.addMethod(0x0001, "target", "()V", {code(b, Bytes{0xb1})});
+    return b.build();
+}
+
 ByteVector caller()
 {
     ClassFileBuilder b;
@@ -111,6 +120,7 @@ protected:
         writeArchive(m_jar, {{"a/Callee.class", callee()},
                              {"a/Caller.class", caller()},
                              {"a/Sub.class", sub()},
+                             {"a/Sub2.class", sub2()},
                              {"a/Broken.class", ByteVector{0xca, 0xfe, 0xba, 0xbe}}});
         m_app.OpenFile(m_jar);
     }
@@ -170,7 +180,7 @@ TEST_F(Navigation, IndexingCountsFailuresAndEscapeCancelsIt)
     // Opening again starts it again; run to its end.
     m_app.OpenFile(m_jar);
     navigator().finishIndexing();
-    EXPECT_EQ(navigator().index().classCount(), 4u);
+    EXPECT_EQ(navigator().index().classCount(), 5u);
     ASSERT_EQ(navigator().index().failures().size(), 1u);
     EXPECT_TRUE(frame().statusBarWidget()->currentMessage().contains(QStringLiteral("1 failed to parse (a.Broken)")))
         << frame().statusBarWidget()->currentMessage().toStdString();
@@ -266,4 +276,30 @@ TEST_F(Navigation, LinkItemsFollowOnEnterAndCtrlClick)
     const QPoint at = tree().visualItemRect(superClass).center();
     QTest::mouseClick(tree().viewport(), Qt::LeftButton, Qt::ControlModifier, at);
     EXPECT_EQ(shownClass(), "a.Callee");
+}
+
+TEST_F(Navigation, SubclassesDirectOrAllAndOverridingMethods)
+{
+    navigator().finishIndexing();
+    select("a.Callee");
+    ItemTarget calleeClass;
+    calleeClass.kind = ItemTarget::Kind::Class;
+    calleeClass.owner = "a/Callee";
+    CUsagesPane& pane = *navigator().usagesPane();
+
+    navigator().findSubclasses(calleeClass, false);
+    ASSERT_EQ(pane.useCount(), 1);
+    EXPECT_EQ(pane.tree()->topLevelItem(0)->text(0), QStringLiteral("a.Sub"));
+    EXPECT_EQ(pane.tree()->topLevelItem(0)->child(0)->child(0)->text(0), QStringLiteral("super class"));
+
+    navigator().findSubclasses(calleeClass, true);
+    ASSERT_EQ(pane.useCount(), 2);
+    EXPECT_EQ(pane.tree()->topLevelItem(1)->text(0), QStringLiteral("a.Sub2"));
+
+    // The method itself, chosen in the tree.
+    tree().setCurrentItem(itemWithRange(rangeOfFirst(callee(), T::METHOD_INFO)));
+    navigator().overridingAction()->trigger();
+    ASSERT_EQ(pane.useCount(), 1);
+    EXPECT_EQ(pane.tree()->topLevelItem(0)->text(0), QStringLiteral("a.Sub2"));
+    EXPECT_EQ(pane.tree()->topLevelItem(0)->child(0)->text(0), QStringLiteral("public void target()"));
 }

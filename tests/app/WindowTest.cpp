@@ -213,7 +213,8 @@ TEST_F(Window, MenusToolbarAndPrompts)
                                     "&Compare", "-", "E&xit", "&Toolbar", "&Status Bar", "S&plit",
                                     "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter",
                                     "&Back", "&Forward", "-", "Go to &Declaration", "Find &Usages",
-                                    "&Find in Classes...", "-", "Usages", "&About Quillon..."}));
+                                    "&Find in Classes...", "&Subclasses and Implementers",
+                                    "&All Subclasses and Implementers", "&Overriding Methods", "-", "Usages", "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
 
