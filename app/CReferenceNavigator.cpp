@@ -421,44 +421,78 @@ void CReferenceNavigator::listResults(const QString& title, const std::vector<In
 {
     m_dock->show();
     m_pane->begin(title);
-    const OpenFiles& files = openFiles();
-    std::vector<unsigned char> bytes;
-    // The words of each use are read again from its class, class by class.
-    for (std::size_t i = 0; i < uses.size();) {
-        const std::uint32_t number = uses[i].classNumber;
-        std::size_t end = i;
-        while (end < uses.size() && uses[end].classNumber == number)
-            ++end;
-        if (number < m_classes.size() && files.readClassBytes(m_classes[number], bytes)) {
-            const DetachedParse parsed = parseDetached(bytes);
-            if (parsed.tree) {
-                const std::vector<ClassReference> refs = classReferences(parsed.tree);
-                const ReferenceTexts texts(parsed.tree);
-                const std::string& className = files.className(m_classes[number]);
-                for (std::size_t u = i; u < end; ++u) {
-                    for (const ClassReference& ref : refs) {
-                        if (ref.place == uses[u].place && ref.bytes.start == uses[u].byteStart) {
-                            m_pane->addUse(className, texts.member(ref), texts.place(ref), texts.text(ref),
-                                           uses[u].byteStart);
-                            break;
-                        }
-                    }
-                }
-            }
-        }
-        i = end;
+    m_pending = uses;
+    m_pendingNext = 0;
+    const unsigned generation = ++m_listGeneration;
+    if (m_pending.empty()) {
+        m_pane->finish(resultsNote());
+        return;
     }
-    QString note = QStringLiteral("done");
-    if (m_indexing)
-        note = QStringLiteral("the index is still being built (%1 of %2 classes)").arg(m_next).arg(m_classes.size());
-    else if (m_index->classCount() < m_classes.size())
-        note = QStringLiteral("the index holds %1 of %2 classes (its building was cancelled)")
-                   .arg(m_index->classCount())
-                   .arg(m_classes.size());
-    m_pane->finish(note);
+    listSlice(generation);
     m_pane->tree()->setFocus();
     if (QTreeWidgetItem* first = m_pane->tree()->topLevelItem(0))
         m_pane->tree()->setCurrentItem(first);
+}
+
+// The words of each use are read again from its class, class by class,
+// for a slice of time at once.
+void CReferenceNavigator::listSlice(unsigned generation)
+{
+    if (generation != m_listGeneration || m_pending.empty())
+        return;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const OpenFiles& files = openFiles();
+    std::vector<unsigned char> bytes;
+    while (m_pendingNext < m_pending.size() && elapsed.elapsed() < kSliceMilliseconds) {
+        const std::size_t i = m_pendingNext;
+        const std::uint32_t number = m_pending[i].classNumber;
+        std::size_t end = i;
+        while (end < m_pending.size() && m_pending[end].classNumber == number)
+            ++end;
+        m_pendingNext = end;
+        if (number >= m_classes.size() || !files.readClassBytes(m_classes[number], bytes))
+            continue;
+        const DetachedParse parsed = parseDetached(bytes);
+        if (!parsed.tree)
+            continue;
+        const std::vector<ClassReference> refs = classReferences(parsed.tree);
+        const ReferenceTexts texts(parsed.tree);
+        const std::string& className = files.className(m_classes[number]);
+        for (std::size_t u = i; u < end; ++u) {
+            for (const ClassReference& ref : refs) {
+                if (ref.place == m_pending[u].place && ref.bytes.start == m_pending[u].byteStart) {
+                    m_pane->addUse(className, texts.member(ref), texts.place(ref), texts.text(ref),
+                                   m_pending[u].byteStart);
+                    break;
+                }
+            }
+        }
+    }
+    if (m_pendingNext < m_pending.size()) {
+        m_pane->finish(QStringLiteral("listing %1 of %2\u2026").arg(m_pendingNext).arg(m_pending.size()));
+        QTimer::singleShot(0, this, [this, generation] { listSlice(generation); });
+        return;
+    }
+    m_pending.clear();
+    m_pane->finish(resultsNote());
+}
+
+void CReferenceNavigator::finishListing()
+{
+    while (!m_pending.empty())
+        listSlice(m_listGeneration);
+}
+
+QString CReferenceNavigator::resultsNote() const
+{
+    if (m_indexing)
+        return QStringLiteral("the index is still being built (%1 of %2 classes)").arg(m_next).arg(m_classes.size());
+    if (m_index->classCount() < m_classes.size())
+        return QStringLiteral("the index holds %1 of %2 classes (its building was cancelled)")
+            .arg(m_index->classCount())
+            .arg(m_classes.size());
+    return QStringLiteral("done");
 }
 
 std::vector<IndexedUse> CReferenceNavigator::subclassUses(const std::string& internalName, bool all) const
@@ -504,6 +538,8 @@ void CReferenceNavigator::findOverriding(const ItemTarget& target)
         status(QStringLiteral("Select a method to list the methods that override it"));
         return;
     }
+    m_pending.clear();
+    ++m_listGeneration;
     m_dock->show();
     m_pane->begin(QStringLiteral("methods that override %1").arg(toWidgetText(target.title())));
     const OpenFiles& files = openFiles();

@@ -45,6 +45,9 @@ public:
     void finishIndexing();
 
     CUsagesPane* usagesPane() const { return m_pane; }
+    // The results of a search are listed in slices too, as they are found.
+    bool isListing() const { return !m_pending.empty(); }
+    void finishListing();
     QDockWidget* usagesDock() const { return m_dock; }
     QAction* findUsagesAction() const { return m_findUsages; }
     QAction* findInClassesAction() const { return m_findInClasses; }
@@ -100,6 +103,8 @@ private:
     void pushBack();
     void updateHistoryActions();
     void listResults(const QString& title, const std::vector<IndexedUse>& uses);
+    void listSlice(unsigned generation);
+    QString resultsNote() const;
     // The uses that name `internalName` as a super class or interface,
     // and with `all` those of their subclasses in turn.
     std::vector<IndexedUse> subclassUses(const std::string& internalName, bool all) const;
@@ -124,6 +129,10 @@ private:
     std::size_t m_next = 0;
     bool m_indexing = false;
     unsigned m_generation = 0;
+
+    std::vector<IndexedUse> m_pending; // found, not listed yet
+    std::size_t m_pendingNext = 0;
+    unsigned m_listGeneration = 0;
 
     std::vector<Place> m_backPlaces;
     std::vector<Place> m_forwardPlaces;

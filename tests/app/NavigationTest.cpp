@@ -197,6 +197,7 @@ TEST_F(Navigation, FindUsagesLeadsToTheInstructionAndBackReturns)
     ASSERT_NE(item, nullptr);
     tree().setCurrentItem(item);
     navigator().findUsagesAction()->trigger();
+    navigator().finishListing();
 
     CUsagesPane& pane = *navigator().usagesPane();
     EXPECT_FALSE(navigator().usagesDock()->isHidden());
@@ -288,11 +289,13 @@ TEST_F(Navigation, SubclassesDirectOrAllAndOverridingMethods)
     CUsagesPane& pane = *navigator().usagesPane();
 
     navigator().findSubclasses(calleeClass, false);
+    navigator().finishListing();
     ASSERT_EQ(pane.useCount(), 1);
     EXPECT_EQ(pane.tree()->topLevelItem(0)->text(0), QStringLiteral("a.Sub"));
     EXPECT_EQ(pane.tree()->topLevelItem(0)->child(0)->child(0)->text(0), QStringLiteral("super class"));
 
     navigator().findSubclasses(calleeClass, true);
+    navigator().finishListing();
     ASSERT_EQ(pane.useCount(), 2);
     EXPECT_EQ(pane.tree()->topLevelItem(1)->text(0), QStringLiteral("a.Sub2"));
 
