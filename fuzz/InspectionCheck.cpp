@@ -9,6 +9,8 @@
 #include "ConstantPoolView.hpp"
 #include "InMemoryClassTree.hpp"
 #include "JavapClassListing.hpp"
+#include "ReferenceIndex.hpp"
+#include "ReferenceTexts.hpp"
 
 #include <sstream>
 #include <vector>
@@ -55,5 +57,18 @@ std::string checkInspection(const std::uint8_t* data, std::size_t size)
     // A class compared with itself: what matters here is that the
     // comparison reads every part of a malformed class safely.
     compareClasses(parsed.tree, parsed.tree, ComparisonOptions{});
+
+    // Every reference, the words it is shown in, and the index that keeps it.
+    const std::vector<ClassReference> refs = classReferences(parsed.tree);
+    const ReferenceTexts texts(parsed.tree);
+    for (const ClassReference& ref : refs) {
+        texts.place(ref);
+        texts.member(ref);
+        texts.text(ref);
+    }
+    ReferenceIndex index;
+    index.addClass(0, refs);
+    if (!refs.empty())
+        index.find(ReferenceQuery::forClass(refs.front().owner));
     return "";
 }
