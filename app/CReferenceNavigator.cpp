@@ -298,10 +298,11 @@ void CReferenceNavigator::indexSlice(unsigned generation)
                        .arg(m_index->referenceCount());
     const std::vector<IndexFailure>& failures = m_index->failures();
     if (!failures.empty()) {
-        text += QStringLiteral(", %1 failed to parse (%2%3)")
+        text += QStringLiteral(", %1 failed to parse (%2%3: %4)")
                     .arg(failures.size())
                     .arg(toWidgetText(files.className(m_classes[failures.front().classNumber])))
-                    .arg(failures.size() > 1 ? QStringLiteral(", \u2026") : QString());
+                    .arg(failures.size() > 1 ? QStringLiteral(" and others") : QString())
+                    .arg(toWidgetText(failures.front().message));
     }
     status(text);
 }

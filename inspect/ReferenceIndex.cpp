@@ -12,6 +12,7 @@ std::uint32_t ReferenceIndex::intern(const std::string& text)
     if (found != m_ids.end())
         return found->second;
     m_strings.push_back(text);
+    m_internedBytes += text.size();
     const auto id = static_cast<std::uint32_t>(m_strings.size() - 1);
     m_ids.emplace(std::string_view(m_strings.back()), id);
     return id;
@@ -32,8 +33,19 @@ void ReferenceIndex::post(Postings& postings, std::uint32_t key)
     postings[key].push_back(static_cast<std::uint32_t>(m_uses.size() - 1));
 }
 
+std::size_t ReferenceIndex::approximateBytes() const
+{
+    // A use with its postings; a text with its string, hash node and id.
+    return m_uses.size() * (sizeof(Use) + 3 * sizeof(std::uint32_t)) + m_internedBytes
+        + m_strings.size() * (sizeof(std::string) + 48);
+}
+
 void ReferenceIndex::addClass(std::uint32_t classNumber, const std::vector<unsigned char>& bytes)
 {
+    if (full()) {
+        addFailure(classNumber, "not indexed: the index holds its most (" + std::to_string(m_maxBytes >> 20) + " MiB)");
+        return;
+    }
     DetachedParse parsed = parseDetached(bytes);
     if (!parsed.tree) {
         addFailure(classNumber, parsed.error);

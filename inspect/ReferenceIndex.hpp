@@ -32,6 +32,12 @@ struct IndexedUse {
     ReferencePlace place;
 };
 
+// The most the index holds, by approximateBytes(): the class cache's budget.
+// All of java.base takes about 103 MiB; past the bound, classes are counted
+// as failures ("not indexed") rather than held, so that hostile input (a
+// jar of huge pools) cannot exhaust memory.
+constexpr std::size_t kMaxIndexBytes = 512u * 1024u * 1024u;
+
 struct IndexFailure {
     std::uint32_t classNumber;
     std::string message;
@@ -54,6 +60,11 @@ public:
     const std::vector<IndexFailure>& failures() const { return m_failures; }
     // The bytes the index holds, by its own accounting of its containers.
     std::size_t memoryBytes() const;
+    // A cheap estimate of memoryBytes(), kept as classes are added.
+    std::size_t approximateBytes() const;
+    bool full() const { return approximateBytes() > m_maxBytes; }
+    // For tests: a smaller bound than kMaxIndexBytes.
+    void setMaxBytes(std::size_t bytes) { m_maxBytes = bytes; }
 
 private:
     struct Use {
@@ -81,6 +92,8 @@ private:
     std::vector<std::uint32_t> m_stringUses, m_textUses;
     std::vector<IndexFailure> m_failures;
     std::size_t m_classes = 0;
+    std::size_t m_internedBytes = 0;
+    std::size_t m_maxBytes = kMaxIndexBytes;
 };
 
 #endif

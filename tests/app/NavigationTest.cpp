@@ -182,7 +182,7 @@ TEST_F(Navigation, IndexingCountsFailuresAndEscapeCancelsIt)
     navigator().finishIndexing();
     EXPECT_EQ(navigator().index().classCount(), 5u);
     ASSERT_EQ(navigator().index().failures().size(), 1u);
-    EXPECT_TRUE(frame().statusBarWidget()->currentMessage().contains(QStringLiteral("1 failed to parse (a.Broken)")))
+    EXPECT_TRUE(frame().statusBarWidget()->currentMessage().contains(QStringLiteral("1 failed to parse (a.Broken: ")))
         << frame().statusBarWidget()->currentMessage().toStdString();
 }
 

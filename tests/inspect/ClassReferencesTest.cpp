@@ -373,3 +373,19 @@ TEST(ReferenceIndex, FindsWhatMatchingEachClassFindsAndCountsFailures)
         EXPECT_EQ(fromIndex, direct) << (direct.empty() ? "nothing" : direct.front());
     }
 }
+
+TEST(ReferenceIndex, PastItsBoundClassesAreCountedNotHeld)
+{
+    installParserVocabulary();
+    const ByteVector bytes = handMadeClass();
+    ReferenceIndex index;
+    index.addClass(0, bytes);
+    index.setMaxBytes(index.approximateBytes() - 1); // full with the first class
+    const std::size_t held = index.referenceCount();
+    index.addClass(1, bytes);
+    EXPECT_EQ(index.referenceCount(), held);
+    EXPECT_EQ(index.classCount(), 2u);
+    ASSERT_EQ(index.failures().size(), 1u);
+    EXPECT_EQ(index.failures()[0].classNumber, 1u);
+    EXPECT_NE(index.failures()[0].message.find("not indexed"), std::string::npos);
+}
