@@ -92,6 +92,19 @@ bool isPoolIndexItem(const RefAST& node, const RefAST& parent)
     return indexTypes.count(node->getType()) > 0;
 }
 
+// The innermost Code attribute on the path to an item, or null.
+RefAST enclosingCode(const RefAST& root, const std::vector<int>& path)
+{
+    RefAST code;
+    for (std::size_t length = 1; length <= path.size(); ++length) {
+        const std::vector<int> prefix(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(length));
+        const RefAST node = nodeOfPath(root, prefix).node;
+        if (node && node->getType() == T::ATTR_CODE)
+            code = node;
+    }
+    return code;
+}
+
 std::vector<int> pathOf(QTreeWidgetItem* item)
 {
     std::vector<int> path;
@@ -736,6 +749,23 @@ void CReferenceNavigator::goToDeclaration()
             }
             return;
         }
+    }
+    // A pc of an exception table, line number or local variable entry goes
+    // to the instruction at that offset of its code.
+    if (found.node && (found.node->getType() == T::START_PC || found.node->getType() == T::END_PC
+                       || found.node->getType() == T::HANDLER_PC)) {
+        const RefAST codeBytes = childOfType(enclosingCode(root, pathOf(tree->currentItem())), T::CODE_BYTES);
+        const std::vector<unsigned char>* bytes = byteArrayValue(codeBytes);
+        const std::uint16_t pc = shortValue(found.node);
+        if (bytes && pc < bytes->size()) {
+            pushBack();
+            m_frame->hexPane()->setCursorOffset(dynamic_cast<const ValueAST&>(*codeBytes).byteRange().start + pc);
+            m_lastPlace = currentPlace();
+            updateHistoryActions();
+        } else {
+            status(QStringLiteral("pc %1 is outside the code").arg(pc));
+        }
+        return;
     }
     const ItemTarget target = selectedTarget();
     switch (target.kind) {

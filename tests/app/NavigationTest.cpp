@@ -306,3 +306,27 @@ TEST_F(Navigation, SubclassesDirectOrAllAndOverridingMethods)
     EXPECT_EQ(pane.tree()->topLevelItem(0)->text(0), QStringLiteral("a.Sub2"));
     EXPECT_EQ(pane.tree()->topLevelItem(0)->child(0)->text(0), QStringLiteral("public void target()"));
 }
+
+TEST_F(Navigation, APcOfATableGoesToItsInstruction)
+{
+    // a/Callee's field f has no code; a/Caller.call()'s code has no tables,
+    // so the check is on a class with an exception table.
+    ClassFileBuilder b;
+    b.thisClass("a/Guarded").superClass("java/lang/Object");
+    const std::uint16_t failure = b.classRef("java/lang/Exception");
+    // 0: nop  1: nop  2: return  3: athrow; [0,2) -> 3 catch Exception
+    b.addMethod(0x0009, "run", "()V",
+                {b.attribute("Code", Bytes().u2(1).u2(1).u4(4).u1(0).u1(0).u1(0xb1).u1(0xbf)
+                                         .u2(1).u2(0).u2(2).u2(3).u2(failure).u2(0))});
+    const ByteVector guarded = b.build();
+    writeArchive(m_jar, {{"a/Guarded.class", guarded}});
+    m_app.OpenFile(m_jar);
+    select("a.Guarded");
+    QTreeWidgetItem* handler = itemWithRange(rangeOfFirst(guarded, T::HANDLER_PC));
+    ASSERT_NE(handler, nullptr);
+    tree().setCurrentItem(handler);
+    navigator().goToDeclarationAction()->trigger();
+    EXPECT_EQ(chosenCodeOffset(), std::optional<std::uint32_t>(3));
+    navigator().back();
+    EXPECT_EQ(rangeOf(tree().currentItem()), rangeOfFirst(guarded, T::HANDLER_PC));
+}
