@@ -145,8 +145,23 @@ constexpr ItemRule kItemRules[] = {
     {T::VALUE_INDEX, T::VALUE, ItemUse::ElementConstant, ReferencePlace::Annotation},
 };
 
+// Whether any rule is about nodes of a type: most nodes are about nothing,
+// and are passed over with one look.
+const std::array<bool, 256>& typesWithRules()
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> types{};
+        for (const ItemRule& rule : kItemRules)
+            types[static_cast<std::size_t>(rule.type) & 0xff] = true;
+        return types;
+    }();
+    return table;
+}
+
 const ItemRule* findItemRule(int type, int parentType)
 {
+    if (type < 0 || type > 255 || !typesWithRules()[static_cast<std::size_t>(type)])
+        return nullptr;
     for (const ItemRule& rule : kItemRules) {
         if (rule.type == type && (rule.parentType == 0 || rule.parentType == parentType))
             return &rule;
