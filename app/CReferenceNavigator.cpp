@@ -244,6 +244,8 @@ CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
     tree->setMouseTracking(true);
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
+    frame->codeTabs()->codePane()->setMouseTracking(true);
+    frame->codeTabs()->codePane()->viewport()->setMouseTracking(true);
     frame->codeTabs()->codePane()->viewport()->installEventFilter(this);
     // The item under the mouse goes with the items of the class shown.
     connect(tree->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_hovered = nullptr; });
@@ -823,6 +825,33 @@ bool CReferenceNavigator::eventFilter(QObject* watched, QEvent* event)
             goToDeclaration();
             return true;
         }
+    } else if (watched == m_frame->codeTabs()->codePane()->viewport() && event->type() == QEvent::MouseMove) {
+        // An instruction whose operand leads somewhere shows the pointing
+        // hand: Ctrl+click follows it.
+        CCodePane* code = m_frame->codeTabs()->codePane();
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        bool link = false;
+        if (code->listing()) {
+            const auto line = static_cast<std::size_t>(code->cursorForPosition(at).blockNumber());
+            if (const auto i = code->listing()->instructionOfLine(line)) {
+                switch (code->listing()->instructions()[*i].info->layout) {
+                case OperandLayout::PoolIndexByte:
+                case OperandLayout::PoolIndex:
+                case OperandLayout::InterfaceCall:
+                case OperandLayout::MultiArray:
+                case OperandLayout::Branch:
+                case OperandLayout::WideBranch:
+                    link = true;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        if (link)
+            code->viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            code->viewport()->unsetCursor();
     } else if (watched == m_frame->codeTabs()->codePane()->viewport() && event->type() == QEvent::MouseButtonRelease) {
         // Ctrl+click on an instruction follows its operand, once the click
         // has chosen it.
