@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -329,4 +330,37 @@ TEST_F(Navigation, APcOfATableGoesToItsInstruction)
     EXPECT_EQ(chosenCodeOffset(), std::optional<std::uint32_t>(3));
     navigator().back();
     EXPECT_EQ(rangeOf(tree().currentItem()), rangeOfFirst(guarded, T::HANDLER_PC));
+}
+
+TEST_F(Navigation, FindInClassesAndTheMouseSideButtons)
+{
+    navigator().finishIndexing();
+    CUsagesPane& pane = *navigator().usagesPane();
+    navigator().findInClasses(QStringLiteral("callee"), CReferenceNavigator::AnyText, true);
+    navigator().finishListing();
+    // The Utf8 entries a/Callee: one in a/Callee and a/Sub, two in a/Caller
+    // (the builder spells the name once for each of its references).
+    EXPECT_EQ(pane.useCount(), 4);
+    navigator().findInClasses(QStringLiteral("callee"), CReferenceNavigator::AnyText, false);
+    navigator().finishListing();
+    EXPECT_EQ(pane.useCount(), 0);
+    navigator().findInClasses(QStringLiteral("("), CReferenceNavigator::StringRegex, false);
+    EXPECT_TRUE(frame().statusBarWidget()->currentMessage().contains(QStringLiteral("no regular expression")));
+
+    // Going to a use, then the mouse's back button returns and its forward
+    // button goes there again.
+    select("a.Sub");
+    navigator().findInClasses(QStringLiteral("callee"), CReferenceNavigator::AnyText, true);
+    navigator().finishListing();
+    pane.activate(pane.tree()->topLevelItem(0)->child(0)->child(0));
+    ASSERT_EQ(shownClass(), "a.Callee");
+    const QPoint at(10, 10);
+    QMouseEvent back(QEvent::MouseButtonPress, at, tree().viewport()->mapToGlobal(at), Qt::BackButton, Qt::BackButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(tree().viewport(), &back);
+    EXPECT_EQ(shownClass(), "a.Sub");
+    QMouseEvent forward(QEvent::MouseButtonPress, at, tree().viewport()->mapToGlobal(at), Qt::ForwardButton,
+                        Qt::ForwardButton, Qt::NoModifier);
+    QApplication::sendEvent(tree().viewport(), &forward);
+    EXPECT_EQ(shownClass(), "a.Callee");
 }
