@@ -11,7 +11,9 @@
 #include "ClassChecks.hpp"
 #include "COpcodeTree.hpp"
 #include "CQuillonDoc.hpp"
+#include "CReferenceNavigator.hpp"
 #include "FileOpening.hpp"
+#include "OpenFiles.hpp"
 #include "ClassLoading.hpp"
 #include "Text.hpp"
 #include "FolderListing.hpp"
@@ -72,6 +74,7 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
     frame->classList()->setShowClassTree(
         [this](antlr::RefAST root, const std::string& className) { ShowClassTree(root, className); });
     m_pDocument->OnNewDocument();
+    m_navigator = std::make_unique<CReferenceNavigator>(frame);
 
     // Every class of the open file is checked while the Problems pane shows;
     // Escape stops the run, as a new File > Open does.
@@ -132,6 +135,7 @@ void CQuillonApp::OpenFile(const std::string& path)
     const unsigned generation = ++m_openGeneration;
     m_folderWalk.reset();
     m_classCheck->reset();
+    m_navigator->cancelIndexing();
     m_strPath = path;
     m_pMainWnd->classListPane()->clearFilter();
     m_pMainWnd->classList()->DeleteAllItems();
@@ -140,7 +144,8 @@ void CQuillonApp::OpenFile(const std::string& path)
     setShownClass(nullptr, std::string());
 
     if (isFolderPath(m_strPath)) {
-        m_folderWalk = std::make_unique<FolderWalk>(openFolderSources(m_strPath));
+        openFiles().openFolder(m_strPath);
+        m_folderWalk = std::make_unique<FolderWalk>(openFiles().files().front().path);
         m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
         m_editor->fileOpened(m_strPath);
         continueFolderListing(generation);
@@ -148,10 +153,11 @@ void CQuillonApp::OpenFile(const std::string& path)
     }
     // Resets the class sources, then lists the one class of a class file
     // (parsed and cached on the way) or the class entries of an archive.
-    const std::vector<std::string> names = openClassSources(m_strPath);
+    openFiles().open({m_strPath});
     m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
     m_editor->fileOpened(m_strPath);
-    showListedClasses(names);
+    showListedClasses(openFiles().files().front().classes);
+    m_navigator->startIndexing();
 }
 
 void CQuillonApp::continueFolderListing(unsigned generation)
@@ -171,13 +177,11 @@ void CQuillonApp::continueFolderListing(unsigned generation)
         QTimer::singleShot(0, this, [this, generation] { continueFolderListing(generation); });
         return;
     }
-    std::vector<std::string> names;
-    names.reserve(m_folderWalk->classFiles().size());
-    for (const std::string& file : m_folderWalk->classFiles())
-        names.push_back(dottedNameOfClassFile(file));
+    openFiles().setFolderClasses(0, m_folderWalk->classFiles());
     m_folderWalk.reset();
     m_pMainWnd->statusBarWidget()->clearMessage();
-    showListedClasses(names);
+    showListedClasses(openFiles().files().front().classes);
+    m_navigator->startIndexing();
 }
 
 void CQuillonApp::showListedClasses(const std::vector<std::string>& names)

@@ -17,6 +17,7 @@
 
 class CClassEditor;
 class CMainFrame;
+class CReferenceNavigator;
 class CQuillonDoc;
 class ClassCheckRun;
 class FolderWalk;
@@ -82,6 +83,8 @@ public:
     RecentFileList& recentFiles() { return m_recentFiles; }
     // The path last chosen with File > Open (or on the command line).
     const std::string& path() const { return m_strPath; }
+    // References: the index of what is open, the Usages pane, Back and Forward.
+    CReferenceNavigator* navigator() const { return m_navigator.get(); }
 
     // The open-file dialog's filters, the first selected when it opens.
     static QStringList openFileFilters();
@@ -103,6 +106,8 @@ private:
     CClassEditor* m_editor = nullptr; // owned by the main window
     ClassCheckRun* m_classCheck = nullptr; // a child of this object
     std::vector<Problem> m_shownProblems;  // of the class the tree shows
+    // After the frame, so that it goes first.
+    std::unique_ptr<CReferenceNavigator> m_navigator;
 };
 
 #endif

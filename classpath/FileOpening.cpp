@@ -38,32 +38,44 @@ std::string openFolderSources(const std::string& folder)
     return root;
 }
 
-std::vector<std::string> openClassSources(const std::string& path)
+ListedSources addClassSources(const std::string& path)
 {
-    std::vector<std::string> items;
+    ListedSources listed;
     if (isFolderPath(path)) {
-        for (const std::string& file : listFolderClassFiles(openFolderSources(path)))
-            items.push_back(dottedNameOfClassFile(file));
-        return items;
+        const std::string root = folderRootOf(path);
+        addToClassPath(root);
+        markOpenedFolder(root);
+        for (const std::string& file : listFolderClassFiles(root)) {
+            listed.names.push_back(dottedNameOfClassFile(file));
+            listed.locations.push_back(root == "/" ? "/" + file : root + "/" + file);
+        }
+        return listed;
     }
-    resetClassSources();
     if (isClassFilePath(path)) {
         CJClassSource source;
         source.parseClassFile(path);
-        items.push_back(replaceChar(source.className(), '/', '.'));
-        return items;
+        listed.names.push_back(replaceChar(source.className(), '/', '.'));
+        listed.locations.push_back(path);
+        return listed;
     }
     std::vector<std::string> names;
     if (listArchiveClasses(path, names) == 0)
-        return items;
+        return listed;
     addToClassPath(path);
-    std::string listed;
-    for (const std::string& name : names) {
-        if (!listedEntryName(path, name, listed))
+    std::string name;
+    for (const std::string& entry : names) {
+        if (!listedEntryName(path, entry, name))
             continue;
         // The entry name less its ".class", with either separator as a dot.
-        const std::string stem = listed.substr(0, listed.size() - 6);
-        items.push_back(replaceChar(replaceChar(stem, '\\', '.'), '/', '.'));
+        const std::string stem = name.substr(0, name.size() - 6);
+        listed.names.push_back(replaceChar(replaceChar(stem, '\\', '.'), '/', '.'));
+        listed.locations.push_back(entry);
     }
-    return items;
+    return listed;
+}
+
+std::vector<std::string> openClassSources(const std::string& path)
+{
+    resetClassSources();
+    return addClassSources(path).names;
 }

@@ -23,6 +23,16 @@
 // Names are dotted (java.lang.String), in the order found, not sorted.
 std::vector<std::string> openClassSources(const std::string& path);
 
+// What openClassSources does, without emptying the class sources first, so
+// that several files can be opened together: the names as it lists them,
+// and beside each where its bytes are (the archive entry's name, or the
+// class file's path).
+struct ListedSources {
+    std::vector<std::string> names;
+    std::vector<std::string> locations;
+};
+ListedSources addClassSources(const std::string& path);
+
 // Whether `path` names a loose class file rather than an archive.
 bool isClassFilePath(const std::string& path);
 

@@ -3,6 +3,7 @@
 #include "CJClassRecord.hpp"
 #include "CJClassSource.hpp"
 #include "FileOpening.hpp"
+#include "OpenFiles.hpp"
 #include "LabelEscaping.hpp"
 #include "LoadDiagnostics.hpp"
 #include "Text.hpp"
@@ -31,13 +32,11 @@ void requireReadableFile(const std::string& path)
 
 std::vector<std::string> listedClasses(const std::string& path, std::string* openProblem)
 {
-    clearLastLoadProblem();
-    std::vector<std::string> names = openClassSources(path);
+    OpenFiles& open = openFiles();
+    open.open({path});
     if (openProblem)
-        *openProblem = lastLoadProblem();
-    // std::string compares bytes as unsigned values: the list's order.
-    std::sort(names.begin(), names.end());
-    return names;
+        *openProblem = open.files().front().problem;
+    return open.files().front().classes;
 }
 
 std::string chooseListedClass(const std::string& file, const std::string& requested)

@@ -25,10 +25,14 @@ const char* kOverview =
     "  edit FILE [CLASS] OPERATION... (-o OUT | --in-place)\n"
     "                         change constants, flags, the version or attributes and save\n"
     "  verify FILE... [CLASS] check every listed class (or CLASS) against the rules of the format\n"
+    "  refs FILE... TARGET [--hierarchy]\n"
+    "                         every use of a class, field or method in the classes of the FILEs\n"
+    "  search FILE... (--string TEXT | --regex RE | --number N | --text TEXT) [--ignore-case]\n"
+    "                         every use of a string or number constant, or every Utf8 text\n"
     "\n"
     "quillon-cli COMMAND --help describes one command; quillon-cli --version prints the version.\n"
     "Exit status: 0 success, 1 a class failed, 2 unusable arguments or files\n"
-    "(diff: 0 no difference, 1 differences, 2 trouble).\n";
+    "(diff: 0 no difference, 1 differences, 2 trouble; refs and search: 0 found, 1 none, 2 trouble).\n";
 
 bool wantsHelp(const Arguments& args)
 {
@@ -142,6 +146,37 @@ const std::vector<Command>& commands()
          "class that does not parse is one problem at the byte where the parse stopped. The last line\n"
          "sums up. Exit status 0 no problem, 1 problems, 2 trouble (arguments, files, no such CLASS).\n",
          runVerify},
+        {"refs",
+         "usage: quillon-cli refs FILE... TARGET [--hierarchy]\n"
+         "Prints every use of TARGET in the listed classes of the FILEs, one line each:\n"
+         "CLASS<TAB>MEMBER<TAB>PLACE<TAB>TEXT. TARGET is a class (java.util.List), a member with all its\n"
+         "overloads (java.util.List.add), a method with its descriptor\n"
+         "(java.util.List.add(Ljava/lang/Object;)Z), a constructor (java.util.ArrayList.<init>) or a field\n"
+         "(java.lang.System.out); '/' may stand for '.'. A name that may be a class or a member is\n"
+         "taken as a class when that finds something. References are matched as the class file names\n"
+         "them; a class is used by every place that names it, the owner of a member reference and a\n"
+         "descriptor or signature included.\n"
+         "  --hierarchy  also count references to the member that name a subclass of its class (within\n"
+         "               the FILEs) that inherits it, not declaring it itself\n"
+         "CLASS is the dotted name that list prints (classes in its order, uses in class-file order);\n"
+         "MEMBER the declaration of the field or method that holds the use as javap -p writes it ('-'\n"
+         "at class level); PLACE 'code N' for the instruction at offset N, else the structure that\n"
+         "holds the use ('super class', 'descriptor', 'Signature', 'exception table', 'annotation',\n"
+         "'constant pool #N' for an entry nothing else uses, ...); TEXT the instruction as javap -c\n"
+         "writes it without its offset, or the item's meaning.\n"
+         "Exit status as grep: 0 found, 1 none, 2 trouble (arguments, files, a class that did not parse).\n",
+         runRefs},
+        {"search",
+         "usage: quillon-cli search FILE... (--string TEXT | --regex RE | --number N | --text TEXT) [--ignore-case]\n"
+         "Prints every use of a constant in the listed classes of the FILEs, as refs prints them:\n"
+         "  --string TEXT   string constants equal to TEXT (ldc, ConstantValue, annotation values)\n"
+         "  --regex RE      string constants in which the regular expression RE (ECMAScript) finds a match\n"
+         "  --number N      number constants of value N (10, -3, 0x1F, 123L, 1.5f, 2.5d): ldc, bipush,\n"
+         "                  sipush, iconst_N and the like, ConstantValue, annotation values\n"
+         "  --text TEXT     every Utf8 entry that contains TEXT\n"
+         "  --ignore-case   compare letters A to Z without regard to case\n"
+         "Exit status as grep: 0 found, 1 none, 2 trouble.\n",
+         runSearch},
     };
     return all;
 }

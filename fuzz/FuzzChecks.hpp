@@ -38,7 +38,8 @@ constexpr char kClassSeparator[] = "QSEP";
 // Target inspection: the input is one class file. When it parses, every
 // reading of it for people runs over it: the meaning of every tree item, the
 // javap -c -p listing with its disassembly, the decoding of every attribute
-// held as raw bytes, and the comparison of the class with itself. Faults
+// held as raw bytes, the comparison of the class with itself, and its
+// references with their texts, put in an index and queried. Faults
 // here are crashes and sanitizer reports.
 std::string checkInspection(const std::uint8_t* data, std::size_t size);
 

@@ -10,6 +10,8 @@
 #include "ConstantPoolView.hpp"
 #include "InMemoryClassTree.hpp"
 #include "JavapClassListing.hpp"
+#include "ReferenceIndex.hpp"
+#include "ReferenceTexts.hpp"
 
 #include <sstream>
 #include <vector>
@@ -63,5 +65,18 @@ std::string checkInspection(const std::uint8_t* data, std::size_t size)
         if (problem.range.start > problem.range.end || problem.range.end > size)
             return "problem outside the class: " + problem.item + ": " + problem.text();
     }
+
+    // Every reference, the words it is shown in, and the index that keeps it.
+    const std::vector<ClassReference> refs = classReferences(parsed.tree);
+    const ReferenceTexts texts(parsed.tree);
+    for (const ClassReference& ref : refs) {
+        texts.place(ref);
+        texts.member(ref);
+        texts.text(ref);
+    }
+    ReferenceIndex index;
+    index.addClass(0, refs);
+    if (!refs.empty())
+        index.find(ReferenceQuery::forClass(refs.front().owner));
     return "";
 }

@@ -59,7 +59,7 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_BENCH=ON -DQUILLON_BUILD_TESTS=OFF >/dev/null
 targets=(parse_benchmark class_sources_benchmark class_list_filter_benchmark comparison_benchmark quillon-cli
-  archive_save_benchmark)
+  archive_save_benchmark reference_index_benchmark)
 if grep -q '^QUILLON_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(tree_fill_benchmark)
 fi
@@ -105,6 +105,8 @@ awk '/BM_CopyJarAsCp\/real_time_median/ {copy = $2} /BM_CopyJarAsCpAndFlush\/rea
           save / copy, flushed > 0 ? save / flushed : 0}' "$summary" \
   | tee -a "$summary"
 
+run_benchmark reference_index "$build/bench/reference_index_benchmark"
+
 echo | tee -a "$summary"
 echo "== peak memory of quillon-cli check $jar" | tee -a "$summary"
 if [ -f "$jar" ]; then
@@ -125,6 +127,27 @@ if [ -f "$jar" ]; then
   fi
 else
   echo "skipped: $jar is absent" | tee -a "$summary"
+fi
+
+# quillon-cli refs in a cold process, beside the ASM harness over the same
+# jar in a cold JVM (when the peers run): wall time and peak memory.
+echo | tee -a "$summary"
+echo "== quillon-cli refs $jar java.util.Objects.requireNonNull" | tee -a "$summary"
+if [ -f "$jar" ]; then
+  /usr/bin/time -v "$build/cli/quillon-cli" refs "$jar" java.util.Objects.requireNonNull \
+    >"$results/refs.out" 2>"$results/refs.time" || true
+  { echo "$(wc -l <"$results/refs.out") uses"
+    grep -E 'Maximum resident set size|Elapsed \(wall clock\)' "$results/refs.time" | sed 's/^\s*//'; } | tee -a "$summary"
+  asm_jar=/usr/share/java/asm.jar
+  if [ "$run_peers" = 1 ] && [ -f "$asm_jar" ]; then
+    classes=$(mktemp -d)
+    "$jdk25/bin/javac" -d "$classes" -cp "$asm_jar" "$peers_dir/AsmRefs.java" >/dev/null
+    /usr/bin/time -v "$jdk25/bin/java" -cp "$classes:$asm_jar" AsmRefs java/util/Objects.requireNonNull "$jar" \
+      >"$results/asm-refs.out" 2>"$results/asm-refs.time" || true
+    { echo "ASM harness: $(tail -n1 "$results/asm-refs.out")"
+      grep -E 'Maximum resident set size|Elapsed \(wall clock\)' "$results/asm-refs.time" | sed 's/^\s*//'; } | tee -a "$summary"
+    rm -rf "$classes"
+  fi
 fi
 
 echo | tee -a "$summary"

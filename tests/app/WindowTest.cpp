@@ -212,20 +212,22 @@ TEST_F(Window, MenusToolbarAndPrompts)
         for (QAction* entry : menu->menu()->actions())
             entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     }
-    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Navigate", "&Help"}));
     EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "Compare &With...", "Compare With Fol&der...",
                                     "&Compare", "-", "&Save", "Save &As...", "-", "E&xit",
                                     "&Undo", "&Redo", "-", "Edit &Value...", "Edit &Flags...", "Edit V&ersion...",
                                     "Re&move Attribute", "Strip &Debug Attributes", "&Toolbar", "&Status Bar", "S&plit",
                                     "-", "&Bytes", "&Code and Details", "&Meanings", "Class &Filter", "Items &Read Before a Fault", "&Problems",
-                                    "&About Quillon..."}));
+                                    "&Back", "&Forward", "-", "Go to &Declaration", "Find &Usages",
+                                    "&Find in Classes...", "&Subclasses and Implementers",
+                                    "&All Subclasses and Implementers", "&Overriding Methods", "-", "Usages", "&About Quillon..."}));
     EXPECT_EQ(frame().fileOpenAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(frame().fileOpenAction()->statusTip(), "Open an existing document");
 
     QStringList tools;
     for (QAction* tool : frame().toolBar()->actions())
         tools << (tool->isSeparator() ? QStringLiteral("-") : tool->toolTip());
-    EXPECT_EQ(tools, (QStringList{"Open", "-", "About"}));
+    EXPECT_EQ(tools, (QStringList{"Open", "-", "About", "-", "Back", "Forward"}));
     EXPECT_FALSE(frame().fileOpenAction()->icon().isNull());
     EXPECT_FALSE(frame().appAboutAction()->icon().isNull());
     EXPECT_FALSE(applicationIcon().pixmap(32, 32).isNull());

@@ -1,0 +1,144 @@
+// Moving along references in the main window: the index of the references
+// of what is open, built in slices on the event loop after a file opens
+// (progress in the status bar; Escape or another File > Open cancels it);
+// Find Usages (Alt+F7) and Find in Classes (Ctrl+Shift+F) into the docked
+// Usages pane; Go to Declaration (Ctrl+B); and Back and Forward (Alt+Left,
+// Alt+Right, the toolbar, the mouse's side buttons) through the places
+// visited: a class, its selected tree item, the chosen instruction and the
+// tree's scroll position.
+#ifndef QUILLON_APP_CREFERENCENAVIGATOR_HPP
+#define QUILLON_APP_CREFERENCENAVIGATOR_HPP
+
+#include "ItemTargets.hpp"
+#include "OpenFiles.hpp"
+#include "ReferenceIndex.hpp"
+
+#include <QObject>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+class CUsagesPane;
+class QAction;
+class QDockWidget;
+class QTreeWidgetItem;
+
+// It watches the events of the whole application (the mouse's side buttons,
+// Escape), so it must go before the frame does: its owner destroys it first.
+class CReferenceNavigator : public QObject {
+    Q_OBJECT
+public:
+    explicit CReferenceNavigator(CMainFrame* frame);
+    ~CReferenceNavigator() override;
+
+    // Starts indexing what is open now, cancelling an indexing under way;
+    // forgets the places visited (a new file starts a new history).
+    void startIndexing();
+    void cancelIndexing();
+    bool isIndexing() const { return m_indexing; }
+    const ReferenceIndex& index() const { return *m_index; }
+    // Runs the indexing's slices until it is done (for tests).
+    void finishIndexing();
+
+    CUsagesPane* usagesPane() const { return m_pane; }
+    // The results of a search are listed in slices too, as they are found.
+    bool isListing() const { return !m_pending.empty(); }
+    void finishListing();
+    QDockWidget* usagesDock() const { return m_dock; }
+    QAction* findUsagesAction() const { return m_findUsages; }
+    QAction* findInClassesAction() const { return m_findInClasses; }
+    QAction* goToDeclarationAction() const { return m_goToDeclaration; }
+    QAction* backAction() const { return m_back; }
+    QAction* subclassesAction() const { return m_subclasses; }
+    QAction* allSubclassesAction() const { return m_allSubclasses; }
+    QAction* overridingAction() const { return m_overriding; }
+    QAction* forwardAction() const { return m_forward; }
+
+    // What the selected tree item (or the instruction chosen in the Code
+    // tab, when the tree shows the code) refers to.
+    ItemTarget selectedTarget() const;
+    // Whether `item` of the class tree points somewhere Go to Declaration
+    // goes: it is shown as a link in the Meaning column.
+    bool isLinkItem(QTreeWidgetItem* item) const;
+    // Lists the uses of `target` in the Usages pane.
+    void findUsages(const ItemTarget& target);
+    // Lists the uses of a string, number or text in the Usages pane.
+    void findInClasses(const QString& text, int mode, bool ignoreCase);
+    // Shows class `className` (dotted) with the item at `byteOffset`
+    // selected (the deepest one, or with `outermostItem` the outermost one
+    // that starts there: a member rather than its flags), recording the
+    // place left for Back. False (and a word in the status bar) when the
+    // class is not in what is open.
+    bool goTo(const std::string& className, std::uint32_t byteOffset, bool outermostItem = false);
+    void goToDeclaration();
+    // The subclasses and implementers of a class within what is open,
+    // direct or all, and the methods that override a method.
+    void findSubclasses(const ItemTarget& target, bool all);
+    void findOverriding(const ItemTarget& target);
+    void back();
+    void forward();
+
+    // The modes of findInClasses, in the dialog's order.
+    enum SearchMode { StringExact, StringContaining, StringRegex, Number, AnyText };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Place {
+        std::string className;
+        std::vector<int> itemPath; // child indexes from the top item
+        std::optional<std::size_t> instructionByte; // the chosen instruction's first byte
+        int scroll = 0;
+    };
+
+    void indexSlice(unsigned generation);
+    Place currentPlace() const;
+    bool showPlace(const Place& place);
+    bool selectClass(const std::string& className);
+    void pushBack();
+    void updateHistoryActions();
+    void listResults(const QString& title, const std::vector<IndexedUse>& uses);
+    void listSlice(unsigned generation);
+    QString resultsNote() const;
+    // The uses that name `internalName` as a super class or interface,
+    // and with `all` those of their subclasses in turn.
+    std::vector<IndexedUse> subclassUses(const std::string& internalName, bool all) const;
+    void openFindInClassesDialog();
+    void status(const QString& text);
+    void hoverLink(QTreeWidgetItem* item);
+
+    CMainFrame* m_frame;
+    CUsagesPane* m_pane;
+    QDockWidget* m_dock;
+    QAction* m_findUsages;
+    QAction* m_findInClasses;
+    QAction* m_goToDeclaration;
+    QAction* m_back;
+    QAction* m_forward;
+    QAction* m_subclasses;
+    QAction* m_allSubclasses;
+    QAction* m_overriding;
+
+    std::unique_ptr<ReferenceIndex> m_index;
+    std::vector<ListedClassRef> m_classes; // what the index numbers
+    std::size_t m_next = 0;
+    bool m_indexing = false;
+    unsigned m_generation = 0;
+
+    std::vector<IndexedUse> m_pending; // found, not listed yet
+    std::size_t m_pendingNext = 0;
+    unsigned m_listGeneration = 0;
+
+    std::vector<Place> m_backPlaces;
+    std::vector<Place> m_forwardPlaces;
+    bool m_navigating = false;
+    std::optional<Place> m_lastPlace;
+    QTreeWidgetItem* m_hovered = nullptr; // the item shown as a link under the mouse
+};
+
+#endif

@@ -1,0 +1,131 @@
+#include "OpenFiles.hpp"
+
+#include "ArchiveReader.hpp"
+#include "ClassPath.hpp"
+#include "FileOpening.hpp"
+#include "FolderListing.hpp"
+#include "LoadDiagnostics.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <numeric>
+
+namespace {
+
+OpenFileKind kindOf(const std::string& path)
+{
+    if (isFolderPath(path))
+        return OpenFileKind::Folder;
+    return isClassFilePath(path) ? OpenFileKind::ClassFile : OpenFileKind::Archive;
+}
+
+// Sorts the names into the class list's order, keeping each location with
+// its name.
+void sortListed(OpenFile& file)
+{
+    std::vector<std::size_t> order(file.classes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return file.classes[a] < file.classes[b]; });
+    std::vector<std::string> classes, locations;
+    classes.reserve(order.size());
+    locations.reserve(order.size());
+    for (std::size_t i : order) {
+        classes.push_back(std::move(file.classes[i]));
+        locations.push_back(std::move(file.locations[i]));
+    }
+    file.classes = std::move(classes);
+    file.locations = std::move(locations);
+}
+
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || static_cast<std::size_t>(size) > kMaxArchiveEntrySize)
+        return false;
+    in.seekg(0);
+    bytes.resize(static_cast<std::size_t>(size));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
+}
+
+} // namespace
+
+void OpenFiles::open(const std::vector<std::string>& paths)
+{
+    resetClassSources();
+    m_files.clear();
+    for (const std::string& path : paths) {
+        OpenFile file;
+        file.path = path;
+        file.kind = kindOf(path);
+        clearLastLoadProblem();
+        ListedSources listed = addClassSources(path);
+        file.problem = lastLoadProblem();
+        file.classes = std::move(listed.names);
+        file.locations = std::move(listed.locations);
+        sortListed(file);
+        m_files.push_back(std::move(file));
+    }
+}
+
+void OpenFiles::openFolder(const std::string& folder)
+{
+    m_files.clear();
+    OpenFile file;
+    file.path = openFolderSources(folder);
+    file.kind = OpenFileKind::Folder;
+    m_files.push_back(std::move(file));
+}
+
+void OpenFiles::setFolderClasses(std::size_t index, const std::vector<std::string>& relativePaths)
+{
+    if (index >= m_files.size())
+        return;
+    OpenFile& file = m_files[index];
+    file.classes.clear();
+    file.locations.clear();
+    for (const std::string& relative : relativePaths) {
+        file.classes.push_back(dottedNameOfClassFile(relative));
+        file.locations.push_back(file.path == "/" ? "/" + relative : file.path + "/" + relative);
+    }
+    sortListed(file);
+}
+
+std::size_t OpenFiles::classCount() const
+{
+    std::size_t count = 0;
+    for (const OpenFile& file : m_files)
+        count += file.classes.size();
+    return count;
+}
+
+std::vector<ListedClassRef> OpenFiles::allClasses() const
+{
+    std::vector<ListedClassRef> all;
+    all.reserve(classCount());
+    for (std::size_t f = 0; f < m_files.size(); ++f)
+        for (std::size_t i = 0; i < m_files[f].classes.size(); ++i)
+            all.push_back(ListedClassRef{f, i});
+    return all;
+}
+
+bool OpenFiles::readClassBytes(const ListedClassRef& ref, std::vector<unsigned char>& bytes) const
+{
+    if (ref.file >= m_files.size() || ref.index >= m_files[ref.file].locations.size())
+        return false;
+    const OpenFile& file = m_files[ref.file];
+    const std::string& location = file.locations[ref.index];
+    if (file.kind == OpenFileKind::Archive)
+        return readArchiveEntryBytes(file.path, location, bytes);
+    return readWholeFile(location, bytes);
+}
+
+OpenFiles& openFiles()
+{
+    static OpenFiles files;
+    return files;
+}

@@ -1,0 +1,66 @@
+// What is open: the files opened together (File > Open, the FILE arguments
+// of quillon-cli), what each lists, and the bytes of each listed class as
+// the file that lists it holds them. The window, the command line and the
+// tests ask here rather than deciding for themselves whether a path is a
+// folder, an archive or a class file.
+//
+// Opening empties the class sources and puts every file on the class path,
+// so a class is looked up across all of them in class-path order (ClassPath.hpp).
+// One file opens exactly as File > Open has always opened it.
+#ifndef QUILLON_CLASSPATH_OPENFILES_HPP
+#define QUILLON_CLASSPATH_OPENFILES_HPP
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+enum class OpenFileKind { Archive, Folder, ClassFile };
+
+struct OpenFile {
+    std::string path;
+    OpenFileKind kind = OpenFileKind::Archive;
+    // The dotted names in the class list's order (byte order), and beside
+    // each where its bytes are: the archive entry, or the class file's path.
+    std::vector<std::string> classes;
+    std::vector<std::string> locations;
+    // What opening reported (a loose class file that did not parse), or "".
+    std::string problem;
+};
+
+// One listed class: its file's number among the open files and its own.
+struct ListedClassRef {
+    std::size_t file = 0;
+    std::size_t index = 0;
+};
+
+class OpenFiles {
+public:
+    // Empties the class sources, then opens each path in the order given.
+    void open(const std::vector<std::string>& paths);
+    // Records a folder that the caller lists itself (the window walks one in
+    // steps): the class sources are set up for it, and its classes are added
+    // with setFolderClasses when the walk is done.
+    void openFolder(const std::string& folder);
+    void setFolderClasses(std::size_t file, const std::vector<std::string>& relativePaths);
+    // Forgets the files (the class sources are left as they are).
+    void clear() { m_files.clear(); }
+
+    const std::vector<OpenFile>& files() const { return m_files; }
+    std::size_t classCount() const;
+    // Every listed class, file by file, each in list order.
+    std::vector<ListedClassRef> allClasses() const;
+    const std::string& className(const ListedClassRef& ref) const { return m_files[ref.file].classes[ref.index]; }
+
+    // The bytes of a listed class as its file holds them, read without the
+    // class cache; false when they cannot be read or pass the size bounds of
+    // the class sources.
+    bool readClassBytes(const ListedClassRef& ref, std::vector<unsigned char>& bytes) const;
+
+private:
+    std::vector<OpenFile> m_files;
+};
+
+// The process-wide record of what is open.
+OpenFiles& openFiles();
+
+#endif

@@ -1,0 +1,968 @@
+#include "ClassReferences.hpp"
+
+#include "ClassFileTokenTypes.hpp"
+#include "ClassNodes.hpp"
+#include "ConstantPoolView.hpp"
+#include "Disassembler.hpp"
+#include "InfoReader.hpp"
+#include "NodeAccess.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+using T = ClassFileTokenTypes;
+
+namespace {
+
+// ---- What instructions refer to, by opcode ----
+
+enum class OperandUse : std::uint8_t {
+    None,
+    ClassEntry,      // a Class entry: new, checkcast, instanceof, anewarray, multianewarray
+    MemberEntry,     // a Fieldref, Methodref or InterfaceMethodref: get/put/invoke
+    CallSite,        // an InvokeDynamic entry and its bootstrap method
+    LoadedConstant,  // whatever ldc, ldc_w and ldc2_w load
+    ImmediateNumber, // the value in the instruction: bipush, sipush
+    ImpliedNumber,   // the value the opcode stands for: iconst_3, lconst_1, fconst_2, dconst_0
+};
+
+struct OpcodeUse {
+    std::uint8_t opcode;
+    OperandUse use;
+};
+
+constexpr OpcodeUse kOpcodeUses[] = {
+    {0x02, OperandUse::ImpliedNumber},   // iconst_m1 to iconst_5
+    {0x03, OperandUse::ImpliedNumber},
+    {0x04, OperandUse::ImpliedNumber},
+    {0x05, OperandUse::ImpliedNumber},
+    {0x06, OperandUse::ImpliedNumber},
+    {0x07, OperandUse::ImpliedNumber},
+    {0x08, OperandUse::ImpliedNumber},
+    {0x09, OperandUse::ImpliedNumber},   // lconst_0, lconst_1
+    {0x0a, OperandUse::ImpliedNumber},
+    {0x0b, OperandUse::ImpliedNumber},   // fconst_0 to fconst_2
+    {0x0c, OperandUse::ImpliedNumber},
+    {0x0d, OperandUse::ImpliedNumber},
+    {0x0e, OperandUse::ImpliedNumber},   // dconst_0, dconst_1
+    {0x0f, OperandUse::ImpliedNumber},
+    {0x10, OperandUse::ImmediateNumber}, // bipush
+    {0x11, OperandUse::ImmediateNumber}, // sipush
+    {0x12, OperandUse::LoadedConstant},  // ldc
+    {0x13, OperandUse::LoadedConstant},  // ldc_w
+    {0x14, OperandUse::LoadedConstant},  // ldc2_w
+    {0xb2, OperandUse::MemberEntry},     // getstatic
+    {0xb3, OperandUse::MemberEntry},     // putstatic
+    {0xb4, OperandUse::MemberEntry},     // getfield
+    {0xb5, OperandUse::MemberEntry},     // putfield
+    {0xb6, OperandUse::MemberEntry},     // invokevirtual
+    {0xb7, OperandUse::MemberEntry},     // invokespecial
+    {0xb8, OperandUse::MemberEntry},     // invokestatic
+    {0xb9, OperandUse::MemberEntry},     // invokeinterface
+    {0xba, OperandUse::CallSite},        // invokedynamic
+    {0xbb, OperandUse::ClassEntry},      // new
+    {0xbd, OperandUse::ClassEntry},      // anewarray
+    {0xc0, OperandUse::ClassEntry},      // checkcast
+    {0xc1, OperandUse::ClassEntry},      // instanceof
+    {0xc5, OperandUse::ClassEntry},      // multianewarray
+};
+
+// The value each opcode of ImpliedNumber stands for, as javap would write
+// it as a constant.
+struct ImpliedNumber {
+    std::uint8_t opcode;
+    bool integral;
+    int value;
+    const char* text;
+};
+
+constexpr ImpliedNumber kImpliedNumbers[] = {
+    {0x02, true, -1, "-1"}, {0x03, true, 0, "0"},   {0x04, true, 1, "1"},     {0x05, true, 2, "2"},
+    {0x06, true, 3, "3"},   {0x07, true, 4, "4"},   {0x08, true, 5, "5"},     {0x09, true, 0, "0l"},
+    {0x0a, true, 1, "1l"},  {0x0b, false, 0, "0.0f"}, {0x0c, false, 1, "1.0f"}, {0x0d, false, 2, "2.0f"},
+    {0x0e, false, 0, "0.0d"}, {0x0f, false, 1, "1.0d"},
+};
+
+const ImpliedNumber* findImpliedNumber(std::uint8_t opcode)
+{
+    for (const ImpliedNumber& entry : kImpliedNumbers) {
+        if (entry.opcode == opcode)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const std::array<OperandUse, 256>& operandUses()
+{
+    static const std::array<OperandUse, 256> table = [] {
+        std::array<OperandUse, 256> uses{};
+        uses.fill(OperandUse::None);
+        for (const OpcodeUse& entry : kOpcodeUses)
+            uses[entry.opcode] = entry.use;
+        return uses;
+    }();
+    return table;
+}
+
+// ---- What items of the tree refer to, by their type and their parent's ----
+
+enum class ItemUse : std::uint8_t {
+    ClassIndex,      // a Class entry (0 names nothing)
+    DescriptorIndex, // a Utf8 descriptor: the classes in it
+    SignatureIndex,  // a Utf8 generic signature: the classes in it
+    Constant,        // a String, Integer, Float, Long or Double entry
+    ElementConstant, // an annotation element's constant, by its tag
+    EnclosingMember, // EnclosingMethod's NameAndType, a method of its class
+};
+
+struct ItemRule {
+    int type;
+    int parentType;
+    ItemUse use;
+    ReferencePlace place;
+};
+
+constexpr ItemRule kItemRules[] = {
+    {T::CLASS_INFO, T::THIS_CLASS, ItemUse::ClassIndex, ReferencePlace::ThisClass},
+    {T::CLASS_INFO, T::THIS_INTERFACE, ItemUse::ClassIndex, ReferencePlace::ThisClass},
+    {T::CLASS_INFO, T::EXTENDS, ItemUse::ClassIndex, ReferencePlace::SuperClass},
+    {T::CLASS_INFO, T::IMPLEMENTS, ItemUse::ClassIndex, ReferencePlace::Interfaces},
+    {T::TYPE, T::FIELD_INFO, ItemUse::DescriptorIndex, ReferencePlace::Descriptor},
+    {T::SIGNATURE, T::METHOD_INFO, ItemUse::DescriptorIndex, ReferencePlace::Descriptor},
+    {T::SIGNATURE_INDEX, T::ATTR_SIGNATURE, ItemUse::SignatureIndex, ReferencePlace::Signature},
+    {T::EXCEPTION_CLASS, T::ATTR_EXCEPTIONS, ItemUse::ClassIndex, ReferencePlace::Exceptions},
+    {T::CATCH_TYPE, T::EXCEPTION_INFO, ItemUse::ClassIndex, ReferencePlace::ExceptionTable},
+    {T::ATTR_CONSTANT_VALUE, 0, ItemUse::Constant, ReferencePlace::ConstantValue},
+    {T::INNER_CLASS_INFO, T::INNER_CLASS, ItemUse::ClassIndex, ReferencePlace::InnerClasses},
+    {T::OUTER_CLASS_INFO, T::INNER_CLASS, ItemUse::ClassIndex, ReferencePlace::InnerClasses},
+    {T::CLASS_INFO, T::ATTR_ENCLOSINGMETHOD, ItemUse::ClassIndex, ReferencePlace::EnclosingMethod},
+    {T::METHOD_INFO, T::ATTR_ENCLOSINGMETHOD, ItemUse::EnclosingMember, ReferencePlace::EnclosingMethod},
+    {T::TYPE, T::LOCAL_VARIABLE_TABLE_ENTRY, ItemUse::DescriptorIndex, ReferencePlace::LocalVariableTable},
+    {T::TYPE, T::ANNOTATION, ItemUse::DescriptorIndex, ReferencePlace::Annotation},
+    {T::TYPE, T::VALUE, ItemUse::DescriptorIndex, ReferencePlace::Annotation},       // an enum's type
+    {T::CLASS_INDEX, T::VALUE, ItemUse::DescriptorIndex, ReferencePlace::Annotation}, // a class literal
+    {T::VALUE_INDEX, T::VALUE, ItemUse::ElementConstant, ReferencePlace::Annotation},
+};
+
+// Whether any rule is about nodes of a type: most nodes are about nothing,
+// and are passed over with one look.
+const std::array<bool, 256>& typesWithRules()
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> types{};
+        for (const ItemRule& rule : kItemRules)
+            types[static_cast<std::size_t>(rule.type) & 0xff] = true;
+        return types;
+    }();
+    return table;
+}
+
+const ItemRule* findItemRule(int type, int parentType)
+{
+    if (type < 0 || type > 255 || !typesWithRules()[static_cast<std::size_t>(type)])
+        return nullptr;
+    for (const ItemRule& rule : kItemRules) {
+        if (rule.type == type && (rule.parentType == 0 || rule.parentType == parentType))
+            return &rule;
+    }
+    return nullptr;
+}
+
+const char* const kPlaceNames[] = {
+    "code",          "this class",      "super class",         "interfaces",         "descriptor",
+    "Signature",     "Exceptions",      "exception table",     "ConstantValue",      "annotation",
+    "BootstrapMethods", "InnerClasses", "EnclosingMethod",     "NestHost",           "NestMembers",
+    "PermittedSubclasses", "LocalVariableTable", "LocalVariableTypeTable", "Record", "constant pool",
+};
+
+int typeOf(const RefAST& node) { return node ? node->getType() : 0; }
+
+bool isMemberRefType(int type)
+{
+    return type == T::CONSTANT_FIELDREF || type == T::CONSTANT_METHODREF || type == T::CONSTANT_INTERFACEMETHODREF;
+}
+
+// Element values nest at most this deep in attributes read from raw bytes,
+// as the grammar bounds those it reads itself.
+constexpr int kMaxElementValueDepth = 64;
+
+// ---- Signatures ----
+
+class SignatureScanner {
+public:
+    SignatureScanner(const std::string& text, std::vector<std::string>& out) : m_s(text), m_out(out) {}
+
+    void scan()
+    {
+        while (m_pos < m_s.size()) {
+            const std::size_t before = m_pos;
+            const char c = m_s[m_pos];
+            if (c == '(' || c == ')' || c == '^')
+                ++m_pos;
+            else if (c == '<' && before == 0)
+                typeParameters();
+            else
+                type();
+            if (m_failed || m_pos == before)
+                return;
+        }
+    }
+
+private:
+    bool at(char c) const { return m_pos < m_s.size() && m_s[m_pos] == c; }
+
+    void typeParameters()
+    {
+        ++m_pos; // '<'
+        while (!m_failed && m_pos < m_s.size() && !at('>')) {
+            const std::size_t colon = m_s.find(':', m_pos);
+            if (colon == std::string::npos || colon == m_pos)
+                return fail();
+            m_pos = colon;
+            while (at(':')) {
+                ++m_pos;
+                if (!at(':') && !at('>'))
+                    type();
+                if (m_failed)
+                    return;
+            }
+        }
+        if (!at('>'))
+            return fail();
+        ++m_pos;
+    }
+
+    void type()
+    {
+        if (++m_depth > 255)
+            return fail();
+        if (m_pos >= m_s.size())
+            return fail();
+        const char c = m_s[m_pos];
+        if (std::strchr("BCDFIJSZV*", c)) {
+            ++m_pos;
+        } else if (c == '[' || c == '+' || c == '-') {
+            ++m_pos;
+            type();
+        } else if (c == 'T') {
+            const std::size_t end = m_s.find(';', m_pos);
+            if (end == std::string::npos)
+                return fail();
+            m_pos = end + 1;
+        } else if (c == 'L') {
+            classType();
+        } else {
+            fail();
+        }
+        --m_depth;
+    }
+
+    void classType()
+    {
+        ++m_pos; // 'L'
+        std::string name;
+        for (;;) {
+            const std::size_t end = m_s.find_first_of("<.;", m_pos);
+            if (end == std::string::npos || end == m_pos)
+                return fail();
+            name += m_s.substr(m_pos, end - m_pos);
+            m_pos = end;
+            if (at('<')) {
+                ++m_pos;
+                while (!m_failed && m_pos < m_s.size() && !at('>'))
+                    type();
+                if (m_failed || !at('>'))
+                    return fail();
+                ++m_pos;
+            }
+            if (at('.')) { // an inner class of a parameterized outer one
+                ++m_pos;
+                name += '$';
+                continue;
+            }
+            if (!at(';'))
+                return fail();
+            ++m_pos;
+            break;
+        }
+        if (std::find(m_out.begin(), m_out.end(), name) == m_out.end())
+            m_out.push_back(name);
+    }
+
+    void fail() { m_failed = true; }
+
+    const std::string& m_s;
+    std::vector<std::string>& m_out;
+    std::size_t m_pos = 0;
+    int m_depth = 0;
+    bool m_failed = false;
+};
+
+// ---- The walk ----
+
+class ReferenceWalk {
+public:
+    explicit ReferenceWalk(const RefAST& classRoot) : m_pool(classRoot), m_used(m_pool.count() + 1u, false)
+    {
+        // A class makes about as many references as its pool has entries;
+        // growing the vector would copy them.
+        m_refs.reserve(m_pool.count() + m_pool.count() / 2 + 16u);
+        markPoolInternalUses();
+        readBootstrapMethods(ClassNodes(classRoot).attributes);
+        for (RefAST node = classRoot; node; node = node->getNextSibling())
+            walk(node, nullAST);
+        addUnreachedBootstrapMethods();
+        addUnusedPoolEntries(siblingOfType(classRoot, T::CONSTANT_POOL));
+        // Sorted through their order, so that each reference moves once.
+        std::vector<std::uint32_t> order(m_refs.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return m_refs[a].bytes.start < m_refs[b].bytes.start;
+        });
+        std::vector<ClassReference> sorted;
+        sorted.reserve(m_refs.size());
+        for (std::uint32_t i : order)
+            sorted.push_back(std::move(m_refs[i]));
+        m_refs = std::move(sorted);
+    }
+
+    std::vector<ClassReference> take() { return std::move(m_refs); }
+
+private:
+    struct Bootstrap {
+        std::uint16_t handle = 0;
+        std::vector<std::uint16_t> arguments;
+        ByteRange bytes; // the entry in the attribute
+        bool reached = false;
+    };
+
+    // Where the references being added stand.
+    struct Site {
+        ReferencePlace place;
+        RefAST node;
+        RefAST parent;
+        ByteRange bytes;
+        std::uint32_t codeOffset = 0;
+    };
+
+    ClassReference& add(ReferenceKind kind, const Site& site)
+    {
+        m_refs.emplace_back();
+        ClassReference& ref = m_refs.back();
+        ref.kind = kind;
+        ref.place = site.place;
+        ref.node = site.node;
+        ref.parent = site.parent;
+        ref.bytes = site.bytes;
+        ref.codeOffset = site.codeOffset;
+        ref.member = m_member;
+        ref.memberIndex = m_memberIndex;
+        return ref;
+    }
+
+    void use(std::uint32_t index)
+    {
+        if (index < m_used.size())
+            m_used[index] = true;
+    }
+
+    RefAST entryOf(std::uint32_t index, int type) const
+    {
+        const RefAST entry = m_pool.entry(index);
+        return typeOf(entry) == type ? entry : nullAST;
+    }
+
+    bool utf8(std::uint32_t index, std::string& text) const { return m_pool.utf8At(index, text); }
+
+    // Member references name their class, and method handles their member:
+    // those entries are used by the pool itself.
+    void markPoolInternalUses()
+    {
+        for (std::uint32_t i = 1; i < m_pool.count(); ++i) {
+            const RefAST entry = m_pool.entry(i);
+            if (isMemberRefType(typeOf(entry)))
+                use(shortChild(entry, 0));
+            else if (typeOf(entry) == T::CONSTANT_METHODHANDLE)
+                use(shortChild(entry, 1));
+        }
+    }
+
+    void addClassName(std::string name, const Site& site, std::uint16_t poolIndex)
+    {
+        // An array class is a use of its element class; an array of
+        // primitives names no class.
+        if (!name.empty() && name[0] == '[') {
+            const std::size_t start = name.find_first_not_of('[');
+            if (start == std::string::npos || name[start] != 'L' || name.back() != ';')
+                return;
+            name = name.substr(start + 1, name.size() - start - 2);
+        }
+        if (name.empty())
+            return;
+        ClassReference& ref = add(ReferenceKind::Class, site);
+        ref.owner = std::move(name);
+        ref.poolIndex = poolIndex;
+    }
+
+    void addClassEntry(std::uint32_t index, const Site& site)
+    {
+        std::string name;
+        if (!m_pool.classNameAt(index, name))
+            return;
+        use(index);
+        addClassName(name, site, static_cast<std::uint16_t>(index));
+    }
+
+    void addClassesOf(const std::string& signature, const Site& site, std::uint16_t poolIndex)
+    {
+        for (const std::string& name : classesInSignature(signature))
+            addClassName(name, site, poolIndex);
+    }
+
+    bool nameAndType(std::uint32_t index, std::string& name, std::string& descriptor) const
+    {
+        const RefAST entry = entryOf(index, T::CONSTANT_NAMEANDTYPE);
+        return entry && utf8(shortChild(entry, 0), name) && utf8(shortChild(entry, 1), descriptor);
+    }
+
+    void addMemberEntry(std::uint32_t index, const Site& site)
+    {
+        const RefAST entry = m_pool.entry(index);
+        const int type = typeOf(entry);
+        if (!isMemberRefType(type))
+            return;
+        std::string owner, name, descriptor;
+        if (!m_pool.classNameAt(shortChild(entry, 0), owner) || !nameAndType(shortChild(entry, 1), name, descriptor))
+            return;
+        use(index);
+        ClassReference& ref = add(type == T::CONSTANT_FIELDREF ? ReferenceKind::Field : ReferenceKind::Method, site);
+        ref.owner = std::move(owner);
+        ref.name = std::move(name);
+        ref.descriptor = std::move(descriptor);
+        ref.poolIndex = static_cast<std::uint16_t>(index);
+    }
+
+    void addCallSite(std::uint32_t index, const Site& site)
+    {
+        const RefAST entry = m_pool.entry(index);
+        if (typeOf(entry) != T::CONSTANT_INVOKEDYNAMIC && typeOf(entry) != T::CONSTANT_DYNAMIC)
+            return;
+        use(index);
+        std::string name, descriptor;
+        if (nameAndType(shortChild(entry, 1), name, descriptor)) {
+            ClassReference& ref = add(ReferenceKind::CallSite, site);
+            ref.name = std::move(name);
+            ref.descriptor = std::move(descriptor);
+            ref.poolIndex = static_cast<std::uint16_t>(index);
+        }
+        const std::uint16_t bootstrap = shortChild(entry, 0);
+        if (bootstrap >= m_bootstraps.size() || m_bootstrapDepth > 8)
+            return;
+        // A bootstrap argument may be a dynamic constant with a bootstrap
+        // method of its own; a cycle of them ends at the depth bound.
+        ++m_bootstrapDepth;
+        Bootstrap& entryInAttribute = m_bootstraps[bootstrap];
+        entryInAttribute.reached = true;
+        addLoadable(entryInAttribute.handle, site);
+        for (std::uint16_t argument : entryInAttribute.arguments)
+            addLoadable(argument, site);
+        --m_bootstrapDepth;
+    }
+
+    void addNumber(const std::string& text, const NumberValue& number, const Site& site, std::uint16_t poolIndex)
+    {
+        ClassReference& ref = add(ReferenceKind::Number, site);
+        ref.value = text;
+        ref.number = number;
+        ref.poolIndex = poolIndex;
+    }
+
+    void addString(std::uint32_t utf8Index, const Site& site, std::uint16_t poolIndex)
+    {
+        std::string text;
+        if (!utf8(utf8Index, text))
+            return;
+        ClassReference& ref = add(ReferenceKind::String, site);
+        ref.value = std::move(text);
+        ref.poolIndex = poolIndex;
+    }
+
+    // A constant as ldc loads it, a ConstantValue or a bootstrap argument.
+    void addLoadable(std::uint32_t index, const Site& site)
+    {
+        const RefAST entry = m_pool.entry(index);
+        const auto poolIndex = static_cast<std::uint16_t>(index);
+        NumberValue number;
+        switch (typeOf(entry)) {
+        case T::CONSTANT_CLASS:
+            addClassEntry(index, site);
+            return;
+        case T::CONSTANT_STRING:
+            use(index);
+            addString(shortChild(entry, 0), site, poolIndex);
+            return;
+        case T::CONSTANT_INTEGER:
+            number.integer = dynamic_cast<const IntAST&>(*entry).getValue();
+            break;
+        case T::CONSTANT_LONG:
+            number.integer = dynamic_cast<const LongAST&>(*entry).getValue();
+            break;
+        case T::CONSTANT_FLOAT:
+            number.integral = false;
+            number.real = dynamic_cast<const FloatAST&>(*entry).getValue();
+            break;
+        case T::CONSTANT_DOUBLE:
+            number.integral = false;
+            number.real = dynamic_cast<const DoubleAST&>(*entry).getValue();
+            break;
+        case T::CONSTANT_METHODHANDLE:
+            use(index);
+            addMemberEntry(shortChild(entry, 1), site);
+            return;
+        case T::CONSTANT_METHODTYPE: {
+            use(index);
+            std::string descriptor;
+            if (utf8(shortValueOf(entry), descriptor))
+                addClassesOf(descriptor, site, poolIndex);
+            return;
+        }
+        case T::CONSTANT_DYNAMIC:
+            addCallSite(index, site);
+            return;
+        default:
+            return;
+        }
+        use(index);
+        addNumber(m_pool.describe(index), number, site, poolIndex);
+    }
+
+    void walkCode(const RefAST& codeBytes, const RefAST& codeAttribute)
+    {
+        const std::vector<unsigned char>* code = byteArrayValue(codeBytes);
+        if (!code)
+            return;
+        const std::array<OperandUse, 256>& uses = operandUses();
+        CodeReader reader(code->data(), code->size());
+        Instruction in;
+        while (reader.next(in)) {
+            const OperandUse operandUse = uses[in.opcode];
+            if (operandUse == OperandUse::None)
+                continue;
+            const Site site{ReferencePlace::Code, codeBytes, codeAttribute, classFileRange(dynamic_cast<const ValueAST&>(*codeBytes), in), in.offset};
+            switch (operandUse) {
+            case OperandUse::ClassEntry:
+                addClassEntry(in.poolIndex, site);
+                break;
+            case OperandUse::MemberEntry:
+                addMemberEntry(in.poolIndex, site);
+                break;
+            case OperandUse::CallSite:
+                addCallSite(in.poolIndex, site);
+                break;
+            case OperandUse::LoadedConstant:
+                addLoadable(in.poolIndex, site);
+                break;
+            case OperandUse::ImmediateNumber: {
+                NumberValue number;
+                number.integer = in.value;
+                addNumber(std::to_string(in.value), number, site, 0);
+                break;
+            }
+            case OperandUse::ImpliedNumber:
+                if (const ImpliedNumber* implied = findImpliedNumber(in.opcode)) {
+                    NumberValue number;
+                    number.integral = implied->integral;
+                    number.integer = implied->value;
+                    number.real = implied->value;
+                    addNumber(implied->text, number, site, 0);
+                }
+                break;
+            case OperandUse::None:
+                break;
+            }
+        }
+    }
+
+    void applyItemRule(const ItemRule& rule, const RefAST& node, const RefAST& parent)
+    {
+        const std::uint16_t index = shortValueOf(node);
+        const Site site{rule.place, node, parent, dynamic_cast<const ValueAST&>(*node).byteRange()};
+        std::string text;
+        switch (rule.use) {
+        case ItemUse::ClassIndex:
+            addClassEntry(index, site);
+            break;
+        case ItemUse::DescriptorIndex:
+        case ItemUse::SignatureIndex:
+            if (utf8(index, text))
+                addClassesOf(text, site, index);
+            break;
+        case ItemUse::Constant:
+            addLoadable(index, site);
+            break;
+        case ItemUse::ElementConstant: {
+            const RefAST entry = m_pool.entry(index);
+            if (typeOf(entry) == T::CONSTANT_UTF8)
+                addString(index, site, index);
+            else
+                addLoadable(index, site);
+            break;
+        }
+        case ItemUse::EnclosingMember: {
+            std::string owner, name, descriptor;
+            if (!m_pool.classNameAt(shortChild(parent, 0), owner) || !nameAndType(index, name, descriptor))
+                break;
+            ClassReference& ref = add(ReferenceKind::Method, site);
+            ref.owner = std::move(owner);
+            ref.name = std::move(name);
+            ref.descriptor = std::move(descriptor);
+            ref.poolIndex = index;
+            break;
+        }
+        }
+    }
+
+    void walk(const RefAST& node, const RefAST& parent)
+    {
+        const int type = node->getType();
+        const int parentType = typeOf(parent);
+        if (type == T::CONSTANT_POOL)
+            return; // entries count only where they are used
+        const RefAST outerMember = m_member;
+        const int outerIndex = m_memberIndex;
+        if ((type == T::FIELD_INFO && parentType == T::FIELDS) || (type == T::METHOD_INFO && parentType == T::METHODS)) {
+            m_member = node;
+            m_memberIndex = m_memberCount++;
+        }
+        if (const ItemRule* rule = findItemRule(type, parentType))
+            applyItemRule(*rule, node, parent);
+        else if (type == T::CODE_BYTES)
+            walkCode(node, parent);
+        else if (type == T::ATTR_UNKNOWN)
+            walkRawAttribute(node);
+        for (RefAST child = node->getFirstChild(); child; child = child->getNextSibling())
+            walk(child, node);
+        m_member = outerMember;
+        m_memberIndex = outerIndex;
+    }
+
+    // ---- Attributes kept as raw bytes ----
+
+    struct RawSite {
+        ReferenceWalk& walk;
+        InfoReader in;
+        RefAST node;
+        std::uint32_t infoStart;
+        ReferencePlace place;
+
+        // The site of the u2 index about to be read.
+        Site indexSite() const
+        {
+            const auto at = infoStart + static_cast<std::uint32_t>(in.offset());
+            return Site{place, node, nullAST, ByteRange{at, at + 2}};
+        }
+    };
+
+    using RawReader = void (*)(RawSite&);
+    struct RawRule {
+        const char* name;
+        ReferencePlace place;
+        RawReader read;
+    };
+
+    static void readClassIndex(RawSite& s)
+    {
+        const Site site = s.indexSite();
+        s.walk.addClassEntry(s.in.u2("class index"), site);
+    }
+
+    static void readClassList(RawSite& s)
+    {
+        const std::uint16_t count = s.in.u2("number_of_classes");
+        for (unsigned i = 0; i < count; ++i)
+            readClassIndex(s);
+    }
+
+    static void readSignatureIndex(RawSite& s)
+    {
+        const Site site = s.indexSite();
+        const std::uint16_t index = s.in.u2("signature_index");
+        std::string text;
+        if (s.walk.utf8(index, text))
+            s.walk.addClassesOf(text, site, index);
+    }
+
+    static void readLocalVariableTypes(RawSite& s)
+    {
+        const std::uint16_t count = s.in.u2("local_variable_type_table_length");
+        for (unsigned i = 0; i < count; ++i) {
+            s.in.bytes(6, "start_pc, length, name_index");
+            readSignatureIndex(s);
+            s.in.u2("index");
+        }
+    }
+
+    static void readRecord(RawSite& s)
+    {
+        const std::uint16_t count = s.in.u2("components_count");
+        for (unsigned i = 0; i < count; ++i) {
+            s.in.u2("name_index");
+            readSignatureIndex(s); // a descriptor: read the same way
+            const std::uint16_t attributes = s.in.u2("attributes_count");
+            for (unsigned a = 0; a < attributes; ++a) {
+                std::string name;
+                s.walk.utf8(s.in.u2("attribute_name_index"), name);
+                const std::uint32_t length = s.in.u4("attribute_length");
+                const std::size_t end = s.in.offset() + length;
+                if (length > s.in.left())
+                    s.in.stop("record component attribute runs past the end");
+                if (name == "Signature" && length == 2)
+                    readSignatureIndex(s);
+                else if (name == "RuntimeVisibleAnnotations" || name == "RuntimeInvisibleAnnotations")
+                    readAnnotations(s);
+                else
+                    s.in.bytes(length, "attribute info");
+                if (s.in.offset() != end)
+                    s.in.stop("record component attribute has bytes left over");
+            }
+        }
+    }
+
+    static void readElementValue(RawSite& s, int depth)
+    {
+        if (depth > kMaxElementValueDepth)
+            s.in.stop("element values nest too deeply");
+        const char tag = static_cast<char>(s.in.u1("tag"));
+        const Site site = s.indexSite();
+        switch (tag) {
+        case 'B': case 'C': case 'I': case 'S': case 'Z': case 'J': case 'F': case 'D':
+            s.walk.addLoadable(s.in.u2("const_value_index"), site);
+            break;
+        case 's': {
+            const std::uint16_t index = s.in.u2("const_value_index");
+            s.walk.addString(index, site, index);
+            break;
+        }
+        case 'e':
+            readSignatureIndex(s);
+            s.in.u2("const_name_index");
+            break;
+        case 'c':
+            readSignatureIndex(s);
+            break;
+        case '@':
+            readAnnotation(s, depth + 1);
+            break;
+        case '[': {
+            const std::uint16_t count = s.in.u2("num_values");
+            for (unsigned i = 0; i < count; ++i)
+                readElementValue(s, depth + 1);
+            break;
+        }
+        default:
+            s.in.stop("unknown element value tag");
+        }
+    }
+
+    static void readAnnotation(RawSite& s, int depth = 0)
+    {
+        readSignatureIndex(s); // the annotation's type, a descriptor
+        const std::uint16_t pairs = s.in.u2("num_element_value_pairs");
+        for (unsigned i = 0; i < pairs; ++i) {
+            s.in.u2("element_name_index");
+            readElementValue(s, depth);
+        }
+    }
+
+    static void readAnnotations(RawSite& s)
+    {
+        const std::uint16_t count = s.in.u2("num_annotations");
+        for (unsigned i = 0; i < count; ++i)
+            readAnnotation(s);
+    }
+
+    static void readParameterAnnotations(RawSite& s)
+    {
+        const std::uint8_t parameters = s.in.u1("num_parameters");
+        for (unsigned i = 0; i < parameters; ++i)
+            readAnnotations(s);
+    }
+
+    static void readTypeAnnotations(RawSite& s)
+    {
+        const std::uint16_t count = s.in.u2("num_annotations");
+        for (unsigned i = 0; i < count; ++i) {
+            const std::uint8_t target = s.in.u1("target_type");
+            // The size of target_info by target_type.
+            if (target <= 0x01 || target == 0x16)
+                s.in.u1("target_info");
+            else if (target == 0x10 || target == 0x17 || (target >= 0x42 && target <= 0x46))
+                s.in.u2("target_info");
+            else if (target == 0x11 || target == 0x12)
+                s.in.u2("target_info");
+            else if (target >= 0x13 && target <= 0x15)
+                ;
+            else if (target == 0x40 || target == 0x41)
+                s.in.bytes(6u * s.in.u2("table_length"), "localvar_target");
+            else if (target >= 0x47 && target <= 0x4b)
+                s.in.bytes(3, "type_argument_target");
+            else
+                s.in.stop("unknown target_type");
+            s.in.bytes(2u * s.in.u1("path_length"), "type_path");
+            readAnnotation(s);
+        }
+    }
+
+    static void readBootstrapMethodsInto(RawSite& s)
+    {
+        ReferenceWalk& walk = s.walk;
+        const std::uint16_t count = s.in.u2("num_bootstrap_methods");
+        for (unsigned i = 0; i < count; ++i) {
+            Bootstrap entry;
+            const std::uint32_t start = s.infoStart + static_cast<std::uint32_t>(s.in.offset());
+            entry.handle = s.in.u2("bootstrap_method_ref");
+            const std::uint16_t arguments = s.in.u2("num_bootstrap_arguments");
+            for (unsigned a = 0; a < arguments; ++a)
+                entry.arguments.push_back(s.in.u2("bootstrap_argument"));
+            entry.bytes = ByteRange{start, s.infoStart + static_cast<std::uint32_t>(s.in.offset())};
+            walk.m_bootstraps.push_back(std::move(entry));
+        }
+    }
+
+    static const RawRule* findRawRule(const std::string& name)
+    {
+        static const RawRule rules[] = {
+            {"NestHost", ReferencePlace::NestHost, readClassIndex},
+            {"NestMembers", ReferencePlace::NestMembers, readClassList},
+            {"PermittedSubclasses", ReferencePlace::PermittedSubclasses, readClassList},
+            {"LocalVariableTypeTable", ReferencePlace::LocalVariableTypeTable, readLocalVariableTypes},
+            {"Record", ReferencePlace::Record, readRecord},
+            {"RuntimeVisibleParameterAnnotations", ReferencePlace::Annotation, readParameterAnnotations},
+            {"RuntimeInvisibleParameterAnnotations", ReferencePlace::Annotation, readParameterAnnotations},
+            {"RuntimeVisibleTypeAnnotations", ReferencePlace::Annotation, readTypeAnnotations},
+            {"RuntimeInvisibleTypeAnnotations", ReferencePlace::Annotation, readTypeAnnotations},
+            // A record component's Signature comes as raw bytes of its own.
+            {"Signature", ReferencePlace::Signature, readSignatureIndex},
+        };
+        for (const RawRule& rule : rules) {
+            if (name == rule.name)
+                return &rule;
+        }
+        return nullptr;
+    }
+
+    static bool runRaw(RawSite& s, RawReader read)
+    {
+        try {
+            read(s);
+            return true;
+        } catch (const InfoReader::Stop&) {
+            return false; // what was read before the fault stays
+        }
+    }
+
+    void walkRawAttribute(const RefAST& node)
+    {
+        const RefAST name = childOfType(node, T::UNKNOWN_ATTRIBUTE_NAME);
+        const std::vector<unsigned char>* bytes = byteArrayValue(node);
+        const RawRule* rule = name && bytes ? findRawRule(name->getText()) : nullptr;
+        if (!rule)
+            return;
+        RawSite site{*this, InfoReader(bytes->data(), bytes->size()), node,
+                     dynamic_cast<const ValueAST&>(*node).byteRange().start, rule->place};
+        runRaw(site, rule->read);
+    }
+
+    void readBootstrapMethods(const RefAST& attributes)
+    {
+        for (const AttributeNode& attribute : attributesUnder(attributes)) {
+            if (!attribute.raw || attribute.unknownName != "BootstrapMethods")
+                continue;
+            m_bootstrapNode = attribute.kind;
+            RawSite site{*this, InfoReader(attribute.raw->data(), attribute.raw->size()), attribute.kind,
+                         dynamic_cast<const ValueAST&>(*attribute.kind).byteRange().start,
+                         ReferencePlace::BootstrapMethods};
+            runRaw(site, readBootstrapMethodsInto);
+            return;
+        }
+    }
+
+    // Bootstrap methods that no instruction reaches are still uses of what
+    // they name.
+    void addUnreachedBootstrapMethods()
+    {
+        m_member = nullAST;
+        m_memberIndex = -1;
+        for (std::size_t i = 0; i < m_bootstraps.size(); ++i) {
+            if (m_bootstraps[i].reached)
+                continue;
+            const Bootstrap& entry = m_bootstraps[i];
+            const Site site{ReferencePlace::BootstrapMethods, m_bootstrapNode, nullAST, entry.bytes};
+            addLoadable(entry.handle, site);
+            for (std::uint16_t argument : entry.arguments)
+                addLoadable(argument, site);
+        }
+    }
+
+    void addUnusedPoolEntries(const RefAST& poolNode)
+    {
+        m_member = nullAST;
+        m_memberIndex = -1;
+        for (std::uint32_t i = 1; i < m_pool.count(); ++i) {
+            const RefAST entry = m_pool.entry(i);
+            if (!entry)
+                continue;
+            const Site site{ReferencePlace::ConstantPool, entry, poolNode,
+                            dynamic_cast<const ValueAST&>(*entry).byteRange()};
+            const int type = entry->getType();
+            if (type == T::CONSTANT_UTF8) {
+                ClassReference& ref = add(ReferenceKind::Text, site);
+                ref.value = entry->getText();
+                ref.poolIndex = static_cast<std::uint16_t>(i);
+                continue;
+            }
+            if (m_used[i])
+                continue;
+            if (isMemberRefType(type))
+                addMemberEntry(i, site);
+            else if (type == T::CONSTANT_INVOKEDYNAMIC)
+                addCallSite(i, site);
+            else
+                addLoadable(i, site);
+        }
+    }
+
+    ConstantPoolView m_pool;
+    std::vector<ClassReference> m_refs;
+    std::vector<bool> m_used;
+    std::vector<Bootstrap> m_bootstraps;
+    RefAST m_bootstrapNode;
+    int m_bootstrapDepth = 0;
+    RefAST m_member;
+    int m_memberIndex = -1;
+    int m_memberCount = 0;
+};
+
+} // namespace
+
+static_assert(sizeof kPlaceNames / sizeof kPlaceNames[0] == static_cast<int>(ReferencePlace::ConstantPool) + 1,
+              "a name for every place");
+
+const char* placeName(ReferencePlace place)
+{
+    return kPlaceNames[static_cast<int>(place)];
+}
+
+std::vector<std::string> classesInSignature(const std::string& signature)
+{
+    std::vector<std::string> names;
+    SignatureScanner(signature, names).scan();
+    return names;
+}
+
+std::vector<ClassReference> classReferences(const RefAST& classRoot)
+{
+    return ReferenceWalk(classRoot).take();
+}

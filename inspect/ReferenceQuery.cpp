@@ -1,0 +1,201 @@
+#include "ReferenceQuery.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+std::string foldCase(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string slashed(std::string name)
+{
+    std::replace(name.begin(), name.end(), '.', '/');
+    return name;
+}
+
+bool namesClassInDescriptor(const std::string& descriptor, const std::string& internalName)
+{
+    if (descriptor.size() < internalName.size() + 2)
+        return false;
+    for (std::size_t at = descriptor.find(internalName); at != std::string::npos;
+         at = descriptor.find(internalName, at + 1)) {
+        const std::size_t end = at + internalName.size();
+        if (at > 0 && descriptor[at - 1] == 'L' && end < descriptor.size() && descriptor[end] == ';')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ReferenceQuery ReferenceQuery::forClass(const std::string& internalName)
+{
+    ReferenceQuery query;
+    query.m_kind = Kind::Class;
+    query.m_owners = {internalName};
+    return query;
+}
+
+ReferenceQuery ReferenceQuery::forMember(const std::string& owner, const std::string& name, const std::string& descriptor)
+{
+    ReferenceQuery query;
+    query.m_kind = Kind::Member;
+    query.m_owners = {owner};
+    query.m_name = name;
+    query.m_descriptor = descriptor;
+    return query;
+}
+
+ReferenceQuery ReferenceQuery::forString(const std::string& text, TextMatch match, bool ignoreCase)
+{
+    ReferenceQuery query;
+    query.m_kind = Kind::String;
+    query.m_match = match;
+    query.m_ignoreCase = ignoreCase;
+    query.m_text = ignoreCase ? foldCase(text) : text;
+    if (match == TextMatch::Regex) {
+        auto flags = std::regex::ECMAScript;
+        if (ignoreCase)
+            flags |= std::regex::icase;
+        query.m_regex = std::make_shared<const std::regex>(text, flags);
+    }
+    return query;
+}
+
+ReferenceQuery ReferenceQuery::forText(const std::string& text, TextMatch match, bool ignoreCase)
+{
+    ReferenceQuery query = forString(text, match, ignoreCase);
+    query.m_kind = Kind::Text;
+    return query;
+}
+
+ReferenceQuery ReferenceQuery::forNumber(const NumberValue& number)
+{
+    ReferenceQuery query;
+    query.m_kind = Kind::Number;
+    query.m_number = number;
+    return query;
+}
+
+std::vector<ReferenceQuery> ReferenceQuery::readingsOf(const std::string& target)
+{
+    std::vector<ReferenceQuery> readings;
+    std::string name = target;
+    std::string descriptor;
+    const std::size_t paren = name.find('(');
+    if (paren != std::string::npos) {
+        descriptor = name.substr(paren);
+        name.erase(paren);
+    }
+    name = slashed(name);
+    const std::size_t cut = name.rfind('/');
+    if (name.empty() || name.back() == '/' || name.front() == '/')
+        return readings;
+    const bool memberOnly = !descriptor.empty() || name.find('<') != std::string::npos;
+    if (!memberOnly)
+        readings.push_back(forClass(name));
+    if (cut != std::string::npos)
+        readings.push_back(forMember(name.substr(0, cut), name.substr(cut + 1), descriptor));
+    return readings;
+}
+
+bool ReferenceQuery::parseNumber(const std::string& input, NumberValue& number)
+{
+    std::string text = input;
+    if (text.empty())
+        return false;
+    const char last = static_cast<char>(std::tolower(static_cast<unsigned char>(text.back())));
+    const bool hex = text.find("0x") != std::string::npos || text.find("0X") != std::string::npos;
+    bool real = text.find_first_of(".eE") != std::string::npos && !hex;
+    if (last == 'l') {
+        text.pop_back();
+    } else if ((last == 'f' || last == 'd') && !hex) {
+        text.pop_back();
+        real = true;
+    }
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    if (!real) {
+        const long long value = std::strtoll(text.c_str(), &end, 0);
+        if (errno == 0 && end && *end == '\0') {
+            number.integral = true;
+            number.integer = value;
+            return true;
+        }
+        return false;
+    }
+    const double value = std::strtod(text.c_str(), &end);
+    if (!end || *end != '\0')
+        return false;
+    number.integral = false;
+    number.real = value;
+    return true;
+}
+
+bool ReferenceQuery::textMatches(const std::string& text) const
+{
+    if (m_match == TextMatch::Regex)
+        return std::regex_search(text, *m_regex);
+    const std::string folded = m_ignoreCase ? foldCase(text) : std::string();
+    const std::string& subject = m_ignoreCase ? folded : text;
+    if (m_match == TextMatch::Exact)
+        return subject == m_text;
+    return subject.find(m_text) != std::string::npos;
+}
+
+bool ReferenceQuery::matchesIgnoringOwner(const ClassReference& ref) const
+{
+    if (m_kind != Kind::Member || (ref.kind != ReferenceKind::Method && ref.kind != ReferenceKind::Field))
+        return false;
+    if (ref.kind == ReferenceKind::Field && !m_descriptor.empty() && m_descriptor[0] == '(')
+        return false;
+    return ref.name == m_name && (m_descriptor.empty() || ref.descriptor == m_descriptor);
+}
+
+bool ReferenceQuery::matches(const ClassReference& ref) const
+{
+    switch (m_kind) {
+    case Kind::Class: {
+        const std::string& wanted = m_owners.front();
+        switch (ref.kind) {
+        case ReferenceKind::Class:
+            return ref.owner == wanted;
+        case ReferenceKind::Field:
+        case ReferenceKind::Method:
+            return ref.owner == wanted || namesClassInDescriptor(ref.descriptor, wanted);
+        case ReferenceKind::CallSite:
+            return namesClassInDescriptor(ref.descriptor, wanted);
+        default:
+            return false;
+        }
+    }
+    case Kind::Member:
+        return matchesIgnoringOwner(ref) && std::find(m_owners.begin(), m_owners.end(), ref.owner) != m_owners.end();
+    case Kind::String:
+        return ref.kind == ReferenceKind::String && textMatches(ref.value);
+    case Kind::Text:
+        return ref.kind == ReferenceKind::Text && textMatches(ref.value);
+    case Kind::Number:
+        if (ref.kind != ReferenceKind::Number)
+            return false;
+        if (ref.number.integral && m_number.integral)
+            return ref.number.integer == m_number.integer;
+        {
+            const double a = ref.number.integral ? static_cast<double>(ref.number.integer) : ref.number.real;
+            const double b = m_number.integral ? static_cast<double>(m_number.integer) : m_number.real;
+            return a == b || (std::isnan(a) && std::isnan(b));
+        }
+    }
+    return false;
+}
