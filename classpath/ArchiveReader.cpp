@@ -3,6 +3,7 @@
 #include "ArchiveIndex.hpp"
 #include "BlockCachedFile.hpp"
 #include "ClassPath.hpp"
+#include "LocalHeaderReading.hpp"
 
 #include "Text.hpp"
 
@@ -234,12 +235,18 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     bool complete = readWholeEntry(archive, *indexed, inflated);
     if (!complete) {
         inflated.clear();
-        if (unzOpenCurrentFile(archive) != UNZ_OK)
-            return false;
-        complete = readOpenEntry(archive, static_cast<std::size_t>(indexed->uncompressedSize), inflated);
-        // A checksum mismatch is not examined: the bytes are what the entry
-        // held, and the parser judges them.
-        unzCloseCurrentFile(archive);
+        if (unzOpenCurrentFile(archive) == UNZ_OK) {
+            complete = readOpenEntry(archive, static_cast<std::size_t>(indexed->uncompressedSize), inflated);
+            // A checksum mismatch is not examined: the bytes are what the
+            // entry held, and the parser judges them.
+            unzCloseCurrentFile(archive);
+        }
+    }
+    if (!complete) {
+        // minizip refuses a local header that disagrees with the central
+        // directory; the JVM reads past it, and so does this.
+        inflated.clear();
+        complete = readEntryPastLocalHeader(archivePath, *indexed, inflated);
     }
     g_statistics.bytesInflated += inflated.size();
     if (!complete)

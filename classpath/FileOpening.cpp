@@ -1,6 +1,6 @@
 #include "FileOpening.hpp"
 
-#include "ArchiveLayout.hpp"
+#include "ArchiveClassEntries.hpp"
 #include "ArchiveReader.hpp"
 #include "CJClassSource.hpp"
 #include "ClassPath.hpp"
@@ -58,19 +58,13 @@ ListedSources addClassSources(const std::string& path)
         listed.locations.push_back(path);
         return listed;
     }
-    std::vector<std::string> names;
-    if (listArchiveClasses(path, names) == 0)
+    ArchiveClassEntries entries = listClassEntries(path);
+    listed.disagreements = std::move(entries.disagreements);
+    if (entries.names.empty())
         return listed;
     addToClassPath(path);
-    std::string name;
-    for (const std::string& entry : names) {
-        if (!listedEntryName(path, entry, name))
-            continue;
-        // The entry name less its ".class", with either separator as a dot.
-        const std::string stem = name.substr(0, name.size() - 6);
-        listed.names.push_back(replaceChar(replaceChar(stem, '\\', '.'), '/', '.'));
-        listed.locations.push_back(entry);
-    }
+    listed.names = std::move(entries.names);
+    listed.locations = std::move(entries.locations);
     return listed;
 }
 

@@ -67,6 +67,7 @@ void OpenFiles::open(const std::vector<std::string>& paths)
         file.problem = lastLoadProblem();
         file.classes = std::move(listed.names);
         file.locations = std::move(listed.locations);
+        file.disagreements = std::move(listed.disagreements);
         sortListed(file);
         m_files.push_back(std::move(file));
     }

@@ -1,5 +1,6 @@
 #include "CliSupport.hpp"
 
+#include "ArchiveClassEntries.hpp"
 #include "CJClassRecord.hpp"
 #include "OpenFiles.hpp"
 #include "LabelEscaping.hpp"
@@ -29,6 +30,9 @@ std::vector<std::string> listedClasses(const std::string& path, std::string* ope
 {
     OpenFiles& open = openFiles();
     open.open({path});
+    const std::vector<std::string>& disagreements = open.files().front().disagreements;
+    if (!disagreements.empty())
+        std::cerr << path << ": " << escapeMeaning(disagreementLine(disagreements)) << "\n";
     if (openProblem)
         *openProblem = open.files().front().problem;
     return open.files().front().classes;

@@ -24,7 +24,9 @@ void requireReadableFile(const std::string& path);
 // The class list for FILE as File > Open fills it, in the list's ascending
 // order (byte order of the dotted names); the class sources are left set up
 // for loading them. `openProblem`, when given, receives the diagnostic of
-// opening (a loose class file that did not parse), or "".
+// opening (a loose class file that did not parse), or "". Where an archive
+// disagrees with itself or with the JVM's reading of it, one line
+// "FILE: what; what" goes to the standard error stream.
 std::vector<std::string> listedClasses(const std::string& path, std::string* openProblem = nullptr);
 
 // Lists FILE and returns the class to show: `requested` when it is listed

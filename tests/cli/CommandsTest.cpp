@@ -189,6 +189,30 @@ TEST_F(Commands, CheckAndRoundtripReportEachFailureAndTheCounts)
     }
 }
 
+// An archive that disagrees with itself lists and loads what the JVM would,
+// and each command that opens it says so in one line on the standard error
+// stream.
+TEST_F(Commands, ArchiveDisagreementsAreOneLineOnTheErrorStream)
+{
+    const std::string jar = m_dir.file("tricky.jar");
+    writeArchive(jar, {{"p/A.class", Bytes().text("not a class")},
+                       {"p/A.class", simpleClass("p/A")},
+                       {"q/B.class/", simpleClass("q/B")}});
+    const std::string line = jar + ": 2 entries named p/A.class; the last is used; entry q/B.class/ has a folder's "
+                                   "name; it is read as q/B.class, as the JVM reads it\n";
+    const CommandResult list = runCli({"list", jar});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "p.A\nq.B\n");
+    EXPECT_EQ(list.err, line);
+    const CommandResult check = runCli({"check", jar});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "2 passed, 0 failed\n");
+    EXPECT_EQ(check.err, line);
+
+    const CommandResult plain = runCli({"list", m_goodJar});
+    EXPECT_EQ(plain.err, "");
+}
+
 TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
 {
     const std::vector<std::vector<std::string>> cases = {
