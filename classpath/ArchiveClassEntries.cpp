@@ -1,7 +1,7 @@
 #include "ArchiveClassEntries.hpp"
 
 #include "ArchiveLayout.hpp"
-#include "BlockCachedFile.hpp"
+#include "NestedArchive.hpp"
 #include "ClassPath.hpp"
 #include "Text.hpp"
 
@@ -23,8 +23,7 @@ constexpr std::size_t kClassSuffixLength = 6; // ".class"
 std::vector<std::string> centralDirectoryNames(const std::string& archivePath)
 {
     std::vector<std::string> names;
-    zlib_filefunc64_def functions = blockCachedFileFunctions();
-    std::unique_ptr<void, CloseArchive> archive(unzOpen2_64(archivePath.c_str(), &functions));
+    std::unique_ptr<void, CloseArchive> archive(openAnyArchive(archivePath));
     if (!archive)
         return names;
     std::vector<char> name(0x10000); // the longest name a zip entry can have
@@ -86,6 +85,11 @@ ArchiveClassEntries listClassEntries(const std::string& archivePath)
     std::unordered_map<std::string, bool> seenLocations;
     std::string inLayout;
     for (const std::string& stored : names) {
+        if (isNestedArchiveEntry(stored) && stored.find('\0') == std::string::npos
+            && seenLocations.emplace(stored, true).second) {
+            listed.archives.push_back(stored);
+            continue;
+        }
         const bool folderNamed = endsWith(stored, ".class/");
         if (!folderNamed && !endsWith(stored, ".class"))
             continue;

@@ -29,6 +29,9 @@ struct ArchiveClassEntries {
     // What disagrees, one short clause each ("2 entries named p/A.class; the
     // last is used"); at most kMaxReportedDisagreements, then a count of the rest.
     std::vector<std::string> disagreements;
+    // The entries that are archives themselves (.jar, .zip, .war), each
+    // once, in central-directory order.
+    std::vector<std::string> archives;
 };
 
 constexpr std::size_t kMaxReportedDisagreements = 8;

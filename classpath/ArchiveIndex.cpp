@@ -1,6 +1,7 @@
 #include "ArchiveIndex.hpp"
 
 #include "BlockCachedFile.hpp"
+#include "NestedArchive.hpp"
 
 #include <algorithm>
 #include <map>
@@ -50,10 +51,11 @@ std::uint64_t g_round = 0;
 std::uint64_t g_uses = 0;
 
 // Size and time of last change with one stat.
+// A nested archive changes with the file that holds it.
 std::optional<FileStamp> stampOf(const std::string& path)
 {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
+    if (::stat(outermostFileOf(path).c_str(), &status) != 0)
         return std::nullopt;
     return FileStamp{static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
                      static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
@@ -74,8 +76,7 @@ bool isCurrent(const std::string& path, ArchiveIndex& index)
 
 ArchiveHandle openArchive(const std::string& path)
 {
-    zlib_filefunc64_def functions = blockCachedFileFunctions();
-    return ArchiveHandle(unzOpen2_64(path.c_str(), &functions));
+    return ArchiveHandle(openAnyArchive(path));
 }
 
 // Closes the least recently used archives until fewer than the most allowed

@@ -4,6 +4,7 @@
 #include "BlockCachedFile.hpp"
 #include "ClassPath.hpp"
 #include "LocalHeaderReading.hpp"
+#include "NestedArchive.hpp"
 
 #include "Text.hpp"
 
@@ -33,8 +34,7 @@ class OpenArchive {
 public:
     explicit OpenArchive(const std::string& path)
     {
-        zlib_filefunc64_def functions = blockCachedFileFunctions();
-        m_file = unzOpen2_64(path.c_str(), &functions);
+        m_file = openAnyArchive(path);
     }
     ~OpenArchive()
     {

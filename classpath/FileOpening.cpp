@@ -5,6 +5,7 @@
 #include "CJClassSource.hpp"
 #include "ClassPath.hpp"
 #include "FolderListing.hpp"
+#include "NestedArchive.hpp"
 #include "Text.hpp"
 
 #include <cctype>
@@ -38,6 +39,36 @@ std::string openFolderSources(const std::string& folder)
     return root;
 }
 
+namespace {
+
+// Lists the classes of the archives nested in `archivePath` (entry names in
+// `archives`), and those nested in them, as "ENTRY!/DOTTED"; `shownPrefix`
+// is what leads to `archivePath` from the opened file ("" at the top).
+void addNestedArchives(const std::string& archivePath, const std::string& shownPrefix,
+                       const std::vector<std::string>& archives, ListedSources& listed)
+{
+    for (const std::string& entry : archives) {
+        const std::string shown = shownPrefix + entry + kNestedSeparator;
+        std::string nestedPath, problem;
+        if (!openNestedArchive(archivePath, entry, nestedPath, problem)) {
+            listed.disagreements.push_back(shownPrefix + entry + ": " + problem);
+            continue;
+        }
+        ArchiveClassEntries inner = listClassEntries(nestedPath);
+        for (const std::string& clause : inner.disagreements)
+            listed.disagreements.push_back(shownPrefix + entry + ": " + clause);
+        if (!inner.names.empty())
+            addToClassPath(nestedPath);
+        for (std::size_t i = 0; i < inner.names.size(); ++i) {
+            listed.names.push_back(shown + inner.names[i]);
+            listed.locations.push_back(shown + inner.locations[i]);
+        }
+        addNestedArchives(nestedPath, shown, inner.archives, listed);
+    }
+}
+
+} // namespace
+
 ListedSources addClassSources(const std::string& path)
 {
     ListedSources listed;
@@ -60,11 +91,11 @@ ListedSources addClassSources(const std::string& path)
     }
     ArchiveClassEntries entries = listClassEntries(path);
     listed.disagreements = std::move(entries.disagreements);
-    if (entries.names.empty())
-        return listed;
-    addToClassPath(path);
+    if (!entries.names.empty())
+        addToClassPath(path);
     listed.names = std::move(entries.names);
     listed.locations = std::move(entries.locations);
+    addNestedArchives(path, "", entries.archives, listed);
     return listed;
 }
 

@@ -1,10 +1,11 @@
 #include "LocalHeaderReading.hpp"
 
+#include "NestedArchive.hpp"
+
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -20,18 +21,15 @@ constexpr std::size_t kMaxCommentSize = 0xFFFF;
 std::uint32_t le16(const unsigned char* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
 
-bool readAt(std::ifstream& file, std::uint64_t offset, unsigned char* to, std::size_t count)
+bool readAt(const std::string& file, std::uint64_t offset, unsigned char* to, std::size_t count)
 {
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset));
-    return file && file.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(count))
-           && static_cast<std::size_t>(file.gcount()) == count;
+    return readArchiveBytesAt(file, offset, to, count);
 }
 
 // How many bytes precede the archive proper (a launcher script, say): the
 // end record's place less the central directory's size and offset, as both
 // minizip and the JDK reckon it. Nothing for a zip64 archive.
-bool bytesBeforeArchive(std::ifstream& file, std::uint64_t fileSize, std::uint64_t& before)
+bool bytesBeforeArchive(const std::string& file, std::uint64_t fileSize, std::uint64_t& before)
 {
     if (fileSize < kEndRecordSize)
         return false;
@@ -59,6 +57,26 @@ struct DecompressorDeleter {
 
 } // namespace
 
+bool entryDataOffset(const std::string& archivePath, const IndexedEntry& entry, std::uint64_t& offset)
+{
+    std::uint64_t fileSize = 0;
+    std::uint64_t before = 0;
+    if (!archiveSizeOf(archivePath, fileSize) || !bytesBeforeArchive(archivePath, fileSize, before))
+        return false;
+    unsigned char central[kCentralRecordSize];
+    if (!readAt(archivePath, before + entry.position.pos_in_zip_directory, central, sizeof central)
+        || le32(central) != kCentralSignature)
+        return false;
+    const std::uint64_t localOffset = le32(central + 42);
+    if (localOffset == 0xFFFFFFFFu)
+        return false;
+    unsigned char local[kLocalRecordSize];
+    if (!readAt(archivePath, before + localOffset, local, sizeof local) || le32(local) != kLocalSignature)
+        return false;
+    offset = before + localOffset + kLocalRecordSize + le16(local + 26) + le16(local + 28);
+    return offset <= fileSize;
+}
+
 bool readEntryPastLocalHeader(const std::string& archivePath, const IndexedEntry& entry,
                               std::vector<unsigned char>& bytes)
 {
@@ -66,32 +84,17 @@ bool readEntryPastLocalHeader(const std::string& archivePath, const IndexedEntry
     const std::uint64_t size = entry.uncompressedSize;
     const std::uint64_t compressed = entry.compressedSize;
     if (encrypted || (entry.compressionMethod != 0 && entry.compressionMethod != 8)
-        || (entry.compressionMethod == 0 && compressed != size) || compressed > size + size / 8 + 1024)
+        || (entry.compressionMethod == 0 && compressed != size) || compressed > size + size / 8 + 1024
+        || size > compressed * 1032) // no deflate stream expands more
         return false;
-    std::ifstream file(archivePath, std::ios::binary | std::ios::ate);
-    if (!file)
-        return false;
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(file.tellg());
-    std::uint64_t before = 0;
-    if (!bytesBeforeArchive(file, fileSize, before))
-        return false;
-
-    unsigned char central[kCentralRecordSize];
-    if (!readAt(file, before + entry.position.pos_in_zip_directory, central, sizeof central)
-        || le32(central) != kCentralSignature)
-        return false;
-    const std::uint64_t localOffset = le32(central + 42);
-    if (localOffset == 0xFFFFFFFFu)
-        return false;
-    unsigned char local[kLocalRecordSize];
-    if (!readAt(file, before + localOffset, local, sizeof local) || le32(local) != kLocalSignature)
-        return false;
-    const std::uint64_t dataOffset = before + localOffset + kLocalRecordSize + le16(local + 26) + le16(local + 28);
-    if (dataOffset > fileSize || compressed > fileSize - dataOffset)
+    std::uint64_t fileSize = 0;
+    std::uint64_t dataOffset = 0;
+    if (!archiveSizeOf(archivePath, fileSize) || !entryDataOffset(archivePath, entry, dataOffset)
+        || compressed > fileSize - dataOffset)
         return false;
 
     std::vector<unsigned char> raw(static_cast<std::size_t>(compressed));
-    if (!raw.empty() && !readAt(file, dataOffset, raw.data(), raw.size()))
+    if (!raw.empty() && !readAt(archivePath, dataOffset, raw.data(), raw.size()))
         return false;
     if (entry.compressionMethod == 0) {
         bytes.swap(raw);

@@ -13,8 +13,13 @@
 
 #include "ArchiveIndex.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// Where the entry's data begins in the archive `archivePath` (a file or a
+// nested archive, NestedArchive.hpp); false when the headers cannot be read.
+bool entryDataOffset(const std::string& archivePath, const IndexedEntry& entry, std::uint64_t& offset);
 
 // The entry's data, stored or inflated, into `bytes`; false (bytes
 // untouched) when the headers cannot be found or read, the method is

@@ -5,6 +5,7 @@
 #include "OpenFiles.hpp"
 #include "LabelEscaping.hpp"
 #include "LoadDiagnostics.hpp"
+#include "NestedArchive.hpp"
 
 #include <unistd.h>
 
@@ -57,11 +58,17 @@ LoadOutcome loadListedClass(const std::string& dottedName)
     LoadOutcome outcome;
     clearLastLoadProblem();
     CJClassRecord record;
-    record.load(dottedName);
+    record.load(classNameOfListed(dottedName));
     outcome.tree = record.syntaxTree();
     if (!outcome.tree)
         outcome.message = lastLoadProblem();
     return outcome;
+}
+
+std::string classNameOfListed(const std::string& listedName)
+{
+    const std::size_t nested = listedName.rfind(kNestedSeparator);
+    return nested == std::string::npos ? listedName : listedName.substr(nested + 2);
 }
 
 std::string failureText(const LoadOutcome& outcome)

@@ -42,7 +42,12 @@ struct LoadOutcome {
     RefAST tree;
     std::string message;
 };
+// A class of a nested archive, listed as "ENTRY!/DOTTED", loads by its
+// DOTTED name over the class path.
 LoadOutcome loadListedClass(const std::string& dottedName);
+
+// The class name of a listed name: DOTTED of "ENTRY!/DOTTED", else the name.
+std::string classNameOfListed(const std::string& listedName);
 
 // The text reported for a class that did not load.
 std::string failureText(const LoadOutcome& outcome);

@@ -26,7 +26,7 @@ bool readClassBytes(const std::string& file, const std::string& dottedName, std:
         return static_cast<bool>(in) || in.eof();
     }
     CJClassSource source;
-    const std::unique_ptr<antlr::CharBuffer> input(source.findClass(replaceChar(dottedName, '.', '/')));
+    const std::unique_ptr<antlr::CharBuffer> input(source.findClass(replaceChar(classNameOfListed(dottedName), '.', '/')));
     if (!input || !source.classBytes())
         return false;
     bytes = *source.classBytes();

@@ -213,6 +213,34 @@ TEST_F(Commands, ArchiveDisagreementsAreOneLineOnTheErrorStream)
     EXPECT_EQ(plain.err, "");
 }
 
+// A Spring Boot jar's libraries: their classes listed as ENTRY!/DOTTED, and
+// every command that takes a class name takes that one.
+TEST_F(Commands, NestedArchiveClassesAreListedAndTakenByTheirEntry)
+{
+    const std::string lib = m_dir.file("lib.jar");
+    writeArchive(lib, {{"b/B.class", simpleClass("b/B")}});
+    std::ifstream in(lib, std::ios::binary);
+    const ByteVector libBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string boot = m_dir.file("boot.jar");
+    writeArchive(boot, {{"BOOT-INF/classes/a/A.class", simpleClass("a/A")},
+                        {"BOOT-INF/lib/lib.jar", libBytes, true},
+                        {"BOOT-INF/lib/deflated.jar", libBytes}});
+    const CommandResult list = runCli({"list", boot});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "BOOT-INF/lib/deflated.jar!/b.B\nBOOT-INF/lib/lib.jar!/b.B\na.A\n");
+    const std::string nested = "BOOT-INF/lib/lib.jar!/b.B";
+    for (const Arguments& args : {Arguments{"tree", boot, nested}, Arguments{"code", boot, nested}}) {
+        const CommandResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << args[0] << r.err;
+        EXPECT_NE(r.out.find("b"), std::string::npos) << args[0];
+    }
+    for (const char* command : {"check", "roundtrip"}) {
+        const CommandResult r = runCli({command, boot});
+        EXPECT_EQ(r.status, 0) << command << r.out;
+        EXPECT_EQ(r.out, "3 passed, 0 failed\n") << command;
+    }
+}
+
 TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
 {
     const std::vector<std::vector<std::string>> cases = {
