@@ -79,6 +79,24 @@ TEST_F(NestedArchiveTest, SpringBootAndWebLayoutsListNestedClassesStoredOrDeflat
     }
 }
 
+// A super class is looked for first in the nested archive of the class that
+// names it, though another nested archive comes first on the class path.
+TEST_F(NestedArchiveTest, SuperClassComesFromTheSameNestedArchiveFirst)
+{
+    const std::string ownBase = classBytes("p/S", "", {"p/Own"});
+    const std::string otherBase = classBytes("p/S", "", {"p/Other"});
+    writeTestArchive(path("a.jar"), {{"p/S.class", otherBase}});
+    writeTestArchive(path("z.jar"), {{"p/Sub.class", classBytes("p/Sub", "p/S")}, {"p/S.class", ownBase}});
+    writeTestArchive(path("boot.jar"), {{"BOOT-INF/lib/a.jar", readFileBytes(path("a.jar")), true},
+                                        {"BOOT-INF/lib/z.jar", readFileBytes(path("z.jar"))}});
+    openFiles().open({path("boot.jar")});
+    CJClassSource source;
+    ASSERT_NE(source.loadClass("p.Sub"), nullAST);
+    const ClassBytes loaded = cachedClassBytes("p/S");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(std::string(loaded->begin(), loaded->end()), ownBase);
+}
+
 // A chain of jars each holding the next (as an archive nested in itself
 // through equal bytes would) is opened down to the last level allowed.
 TEST_F(NestedArchiveTest, NestingStopsAtTheLastLevelWithAMessage)
