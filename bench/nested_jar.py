@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds a Spring Boot style jar from the jars of /usr/share/java, for
-scripts/bench.sh: one application class under BOOT-INF/classes/ and jars
-stored under BOOT-INF/lib/ (as Spring Boot stores them), the largest first,
+scripts/bench.sh: jars stored under BOOT-INF/lib/ (as Spring Boot stores
+them), the largest first,
 taken again under new names when the machine has too few, until there are
 at least NESTED jars holding at least CLASSES classes.
 
@@ -29,7 +29,6 @@ def main():
         print("no jars under /usr/share/java")
         return 1
     with zipfile.ZipFile(out, "w") as boot:
-        boot.writestr(zipfile.ZipInfo("BOOT-INF/classes/app/Main.class"), b"\xca\xfe\xba\xbe")
         count = total = 0
         while count < nested or total < classes:
             size, path = jars[count % len(jars)]
