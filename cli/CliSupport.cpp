@@ -27,13 +27,20 @@ void requireReadableFile(const std::string& path)
         throw UsageError{path + ": cannot be read"};
 }
 
+const std::vector<OpenFile>& openListedFiles(const std::vector<std::string>& paths)
+{
+    OpenFiles& open = openFiles();
+    open.open(paths);
+    for (const OpenFile& file : open.files())
+        if (!file.disagreements.empty())
+            std::cerr << file.path << ": " << escapeMeaning(disagreementLine(file.disagreements)) << "\n";
+    return open.files();
+}
+
 std::vector<std::string> listedClasses(const std::string& path, std::string* openProblem)
 {
     OpenFiles& open = openFiles();
-    open.open({path});
-    const std::vector<std::string>& disagreements = open.files().front().disagreements;
-    if (!disagreements.empty())
-        std::cerr << path << ": " << escapeMeaning(disagreementLine(disagreements)) << "\n";
+    openListedFiles({path});
     if (openProblem)
         *openProblem = open.files().front().problem;
     return open.files().front().classes;

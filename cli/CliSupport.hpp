@@ -29,6 +29,12 @@ void requireReadableFile(const std::string& path);
 // "FILE: what; what" goes to the standard error stream.
 std::vector<std::string> listedClasses(const std::string& path, std::string* openProblem = nullptr);
 
+// Opens the files together (OpenFiles.hpp) and returns them, each with its
+// class list; one line of disagreements per archive goes to the standard
+// error stream, as for listedClasses.
+struct OpenFile;
+const std::vector<OpenFile>& openListedFiles(const std::vector<std::string>& paths);
+
 // Lists FILE and returns the class to show: `requested` when it is listed
 // (throws UsageError otherwise), the first listed class when `requested` is
 // empty (throws UsageError when FILE lists none).

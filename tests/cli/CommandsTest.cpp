@@ -70,6 +70,13 @@ TEST_F(Commands, ListPrintsTheClassListInItsOrder)
     const CommandResult loose = runCli({"list", m_classFile});
     EXPECT_EQ(loose.status, 0);
     EXPECT_EQ(loose.out, "pkg.K\n");
+
+    // Several files: each name said with its file, file by file; a name in
+    // two files is listed in both.
+    const CommandResult several = runCli({"list", m_goodJar, m_classFile, m_jar});
+    EXPECT_EQ(several.status, 0) << several.err;
+    EXPECT_EQ(several.out, m_goodJar + ": a.A\n" + m_goodJar + ": b.B\n" + m_classFile + ": pkg.K\n" + m_jar + ": a.A\n"
+                               + m_jar + ": b.B\n" + m_jar + ": c.Broken\n" + m_jar + ": d.BadTag\n");
 }
 
 TEST_F(Commands, TreePrintsEveryItemIndentedAndEscaped)
@@ -247,7 +254,6 @@ TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
         {},
         {"frobnicate"},
         {"list"},
-        {"list", m_jar, m_jar},
         {"list", m_dir.file("missing.jar")},
         {"list", "/dev/null"}, // neither a regular file nor a folder
         {"tree", m_jar, "no.Such"},
