@@ -124,6 +124,22 @@ void CQuillonApp::OpenFile(const std::string& path)
     openFiles().open({m_strPath});
     m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
     showListedClasses(openFiles().files().front().classes);
+    showArchiveDisagreements(openFiles().files().front().disagreements);
+}
+
+void CQuillonApp::showArchiveDisagreements(const std::vector<std::string>& disagreements)
+{
+    // A warning in the status bar; every clause in its tooltip.
+    QStatusBar* status = m_pMainWnd->statusBarWidget();
+    QStringList clauses;
+    for (const std::string& clause : disagreements)
+        clauses << QString::fromUtf8(clause.data(), static_cast<int>(clause.size()));
+    status->setToolTip(clauses.join(QLatin1Char('\n')));
+    if (clauses.isEmpty())
+        return;
+    status->showMessage(clauses.size() == 1
+                            ? QStringLiteral("Warning: %1").arg(clauses.front())
+                            : QStringLiteral("Warning: %1 (and %2 more: see the tooltip)").arg(clauses.front()).arg(clauses.size() - 1));
 }
 
 void CQuillonApp::continueFolderListing(unsigned generation)
