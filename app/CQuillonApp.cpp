@@ -158,6 +158,22 @@ void CQuillonApp::OpenFile(const std::string& path)
     m_editor->fileOpened(m_strPath);
     showListedClasses(openFiles().files().front().classes);
     m_navigator->startIndexing();
+    showArchiveDisagreements(openFiles().files().front().disagreements);
+}
+
+void CQuillonApp::showArchiveDisagreements(const std::vector<std::string>& disagreements)
+{
+    // A warning in the status bar; every clause in its tooltip.
+    QStatusBar* status = m_pMainWnd->statusBarWidget();
+    QStringList clauses;
+    for (const std::string& clause : disagreements)
+        clauses << QString::fromUtf8(clause.data(), static_cast<int>(clause.size()));
+    status->setToolTip(clauses.join(QLatin1Char('\n')));
+    if (clauses.isEmpty())
+        return;
+    status->showMessage(clauses.size() == 1
+                            ? QStringLiteral("Warning: %1").arg(clauses.front())
+                            : QStringLiteral("Warning: %1 (and %2 more: see the tooltip)").arg(clauses.front()).arg(clauses.size() - 1));
 }
 
 void CQuillonApp::continueFolderListing(unsigned generation)

@@ -91,6 +91,9 @@ public:
 
 private:
     void continueFolderListing(unsigned generation);
+    // Says where the archive just opened disagrees with itself or with the
+    // JVM's reading of it (ArchiveClassEntries.hpp).
+    void showArchiveDisagreements(const std::vector<std::string>& disagreements);
     void showListedClasses(const std::vector<std::string>& names);
     void showComparison(antlr::RefAST left, const QString& leftTitle, antlr::RefAST right, const QString& rightTitle);
     void setShownClass(antlr::RefAST root, const std::string& className);

@@ -1,6 +1,7 @@
 #include "ArchiveIndex.hpp"
 
 #include "BlockCachedFile.hpp"
+#include "NestedArchive.hpp"
 
 #include <algorithm>
 #include <map>
@@ -30,7 +31,11 @@ using ArchiveHandle = std::unique_ptr<void, CloseArchive>;
 struct ArchiveIndex {
     FileStamp stamp;
     std::uint64_t checkedInRound = 0; // the round whose stat found the file unchanged; 0 for none
-    std::unordered_map<std::string, IndexedEntry> entries;
+    // By the name as stored, the last of equal names winning, as the JDK's
+    // zip reader finds entries; then by the folded key of entryKey, for the
+    // names that only the viewer's own reading finds.
+    std::unordered_map<std::string, IndexedEntry> exact;
+    std::unordered_map<std::string, IndexedEntry> folded;
     ArchiveHandle archive;            // open, or null
     std::uint64_t lastUse = 0;
 };
@@ -46,10 +51,11 @@ std::uint64_t g_round = 0;
 std::uint64_t g_uses = 0;
 
 // Size and time of last change with one stat.
+// A nested archive changes with the file that holds it.
 std::optional<FileStamp> stampOf(const std::string& path)
 {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
+    if (::stat(outermostFileOf(path).c_str(), &status) != 0)
         return std::nullopt;
     return FileStamp{static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
                      static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
@@ -70,8 +76,7 @@ bool isCurrent(const std::string& path, ArchiveIndex& index)
 
 ArchiveHandle openArchive(const std::string& path)
 {
-    zlib_filefunc64_def functions = blockCachedFileFunctions();
-    return ArchiveHandle(unzOpen2_64(path.c_str(), &functions));
+    return ArchiveHandle(openAnyArchive(path));
 }
 
 // Closes the least recently used archives until fewer than the most allowed
@@ -96,8 +101,9 @@ void makeRoomForAnOpenArchive()
 
 // The spelling under which two entry names are the same entry: ASCII case
 // ignored, '\\' taken for '/' (some Windows tools store entries with
-// backslashes between the package parts, and such entries are listed), and
-// a '.' before ".class" taken for '/' (the class list turns both into '.').
+// backslashes between the package parts, and such entries are listed), a
+// '.' before ".class" taken for '/' (the class list turns both into '.'),
+// and the '/' that ends a class entry named like a folder dropped.
 std::string entryKey(std::string name)
 {
     for (char& c : name) {
@@ -106,6 +112,10 @@ std::string entryKey(std::string name)
         else if (c == '\\')
             c = '/';
     }
+    static const std::string folderSuffix = ".class/";
+    if (name.size() >= folderSuffix.size()
+        && name.compare(name.size() - folderSuffix.size(), folderSuffix.size(), folderSuffix) == 0)
+        name.pop_back();
     static const std::string suffix = ".class";
     const bool isClass = name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
     if (isClass)
@@ -113,8 +123,9 @@ std::string entryKey(std::string name)
     return name;
 }
 
-// One walk over the central directory; the first of several entries with
-// the same key wins, as a walk from the start would find it.
+// One walk over the central directory. Of equal names the last wins, as in
+// the JDK's zip reader (its hash chains put the later entry first); under
+// the folded key an entry named like a folder never displaces a plain one.
 void buildIndex(unzFile file, ArchiveIndex& index)
 {
     std::vector<char> name(0x10000); // the longest name a zip entry can have, and its NUL
@@ -130,7 +141,13 @@ void buildIndex(unzFile file, ArchiveIndex& index)
         entry.compressionMethod = static_cast<std::uint16_t>(info.compression_method);
         entry.flags = static_cast<std::uint16_t>(info.flag);
         const std::size_t length = std::min<std::size_t>(info.size_filename, name.size() - 1);
-        index.entries.emplace(entryKey(std::string(name.data(), length)), entry);
+        std::string stored(name.data(), length);
+        const bool folderNamed = !stored.empty() && stored.back() == '/';
+        if (folderNamed)
+            index.folded.emplace(entryKey(stored), entry);
+        else
+            index.folded.insert_or_assign(entryKey(stored), entry);
+        index.exact.insert_or_assign(std::move(stored), entry);
     }
 }
 
@@ -168,8 +185,15 @@ std::optional<IndexedEntry> findIndexedEntry(const std::string& archivePath, con
     ArchiveIndex* index = currentIndex(archivePath);
     if (!index)
         return std::nullopt;
-    const auto entry = index->entries.find(entryKey(entryName));
-    if (entry == index->entries.end())
+    // As the JDK's ZipFile.getEntry: the name, else the name and a '/'.
+    auto entry = index->exact.find(entryName);
+    if (entry != index->exact.end())
+        return entry->second;
+    entry = index->exact.find(entryName + "/");
+    if (entry != index->exact.end())
+        return entry->second;
+    entry = index->folded.find(entryKey(entryName));
+    if (entry == index->folded.end())
         return std::nullopt;
     return entry->second;
 }

@@ -8,11 +8,14 @@
 // opening the archive at all. An index is rebuilt when the file's size or
 // time of last change differs from when it was built.
 //
-// Entry names are matched without regard to ASCII case, with '\\' taken for
-// '/', and with every '.' before a final ".class" taken for '/': the class
+// A name is looked up as the JDK's zip reader looks it up (what the JVM's
+// class loaders ask): the entry of exactly that name, else of that name and
+// a '/', and of several entries of equal names the last in the central
+// directory. Only when neither exists are names matched as the viewer has
+// always matched them: without regard to ASCII case, with '\\' taken for
+// '/', and with every '.' before a final ".class" taken for '/' (the class
 // list shows "r.Dot.class" as the class r.Dot, which is then looked for as
-// "r/Dot.class". Of several entries that match one name the first in the
-// central directory wins.
+// "r/Dot.class").
 #ifndef QUILLON_CLASSPATH_ARCHIVEINDEX_HPP
 #define QUILLON_CLASSPATH_ARCHIVEINDEX_HPP
 

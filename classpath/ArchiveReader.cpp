@@ -3,6 +3,8 @@
 #include "ArchiveIndex.hpp"
 #include "BlockCachedFile.hpp"
 #include "ClassPath.hpp"
+#include "LocalHeaderReading.hpp"
+#include "NestedArchive.hpp"
 
 #include "Text.hpp"
 
@@ -32,8 +34,7 @@ class OpenArchive {
 public:
     explicit OpenArchive(const std::string& path)
     {
-        zlib_filefunc64_def functions = blockCachedFileFunctions();
-        m_file = unzOpen2_64(path.c_str(), &functions);
+        m_file = openAnyArchive(path);
     }
     ~OpenArchive()
     {
@@ -234,12 +235,18 @@ bool readArchiveEntryBytes(const std::string& archivePath, const std::string& en
     bool complete = readWholeEntry(archive, *indexed, inflated);
     if (!complete) {
         inflated.clear();
-        if (unzOpenCurrentFile(archive) != UNZ_OK)
-            return false;
-        complete = readOpenEntry(archive, static_cast<std::size_t>(indexed->uncompressedSize), inflated);
-        // A checksum mismatch is not examined: the bytes are what the entry
-        // held, and the parser judges them.
-        unzCloseCurrentFile(archive);
+        if (unzOpenCurrentFile(archive) == UNZ_OK) {
+            complete = readOpenEntry(archive, static_cast<std::size_t>(indexed->uncompressedSize), inflated);
+            // A checksum mismatch is not examined: the bytes are what the
+            // entry held, and the parser judges them.
+            unzCloseCurrentFile(archive);
+        }
+    }
+    if (!complete) {
+        // minizip refuses a local header that disagrees with the central
+        // directory; the JVM reads past it, and so does this.
+        inflated.clear();
+        complete = readEntryPastLocalHeader(archivePath, *indexed, inflated);
     }
     g_statistics.bytesInflated += inflated.size();
     if (!complete)

@@ -33,8 +33,11 @@ int listArchiveClasses(const std::string& archivePath, std::vector<std::string>&
 std::string foldToLowerAscii(const std::string& text);
 
 // Reads the entry `entryName` of the archive at `archivePath` (opened under
-// that spelling), located without regard to ASCII case (an entry stored with
-// '\\' in place of '/' is found as well), and inflates it
+// that spelling, a file or a nested archive), located as ArchiveIndex.hpp
+// says: the name as the JDK's zip reader finds it, else without regard to
+// ASCII case (an entry stored with '\\' in place of '/' is found as well);
+// a local header that disagrees with the central directory is read past as
+// the JVM reads it (LocalHeaderReading.hpp). It is inflated
 // wholly into `bytes`. False, with `bytes` untouched, when the archive or
 // the entry cannot be read, the entry is empty, declares more than
 // `sizeLimit` bytes (at most kMaxArchiveEntrySize), or yields fewer bytes

@@ -2,10 +2,15 @@
 
 #include "ArchiveLayout.hpp"
 #include "CJClassSource.hpp"
+#include "NestedArchive.hpp"
 #include "Text.hpp"
 
-void CJClassRecord::load(const std::string& listName)
+void CJClassRecord::load(const std::string& listedName)
 {
+    // A nested archive's class is listed as "ENTRY!/DOTTED" and loads by its
+    // name over the class path, on which its archive stands.
+    const std::size_t nested = listedName.rfind(kNestedSeparator);
+    const std::string listName = nested == std::string::npos ? listedName : listedName.substr(nested + 2);
     CJClassSource source;
     source.loadClass(listName);
     m_strClassName = replaceChar(source.className(), '/', '.');

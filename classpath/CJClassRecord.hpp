@@ -13,9 +13,10 @@ public:
     CJClassRecord() = default;
     virtual ~CJClassRecord() = default;
 
-    // `listName` in dotted form (java.lang.Object). The remembered name is
-    // empty when the class could be neither found nor parsed.
-    void load(const std::string& listName);
+    // `listedName` in dotted form (java.lang.Object), or a nested archive's
+    // class as listed (ENTRY!/DOTTED). The remembered name is empty when the
+    // class could be neither found nor parsed.
+    void load(const std::string& listedName);
 
     // The tree of the remembered class, or the null tree.
     RefAST syntaxTree();

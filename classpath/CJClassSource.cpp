@@ -11,6 +11,7 @@
 #include "ClassPath.hpp"
 #include "FolderListing.hpp"
 #include "LoadDiagnostics.hpp"
+#include "NestedArchive.hpp"
 #include "Platform.hpp"
 #include "Text.hpp"
 
@@ -63,6 +64,35 @@ std::string tooLargeFileMessage()
     return "class file too large to show: more than " + std::to_string(kMaxArchiveEntrySize) + " bytes";
 }
 
+// The nested archives that the classes being parsed came from, innermost
+// last: a super class or interface is looked for first in the nested
+// archive of the class that names it, as the class loaders of Spring Boot
+// and of web containers look, then over the class path.
+std::vector<std::string>& nestedArchivesBeingRead()
+{
+    static std::vector<std::string> s_archives;
+    return s_archives;
+}
+
+class ReadingNestedArchive {
+public:
+    explicit ReadingNestedArchive(const std::string& root) : m_pushed(isNestedArchivePath(root))
+    {
+        if (m_pushed)
+            nestedArchivesBeingRead().push_back(root);
+    }
+    ~ReadingNestedArchive()
+    {
+        if (m_pushed)
+            nestedArchivesBeingRead().pop_back();
+    }
+    ReadingNestedArchive(const ReadingNestedArchive&) = delete;
+    ReadingNestedArchive& operator=(const ReadingNestedArchive&) = delete;
+
+private:
+    bool m_pushed;
+};
+
 } // namespace
 
 CJClassSource::CJClassSource() = default;
@@ -75,6 +105,14 @@ antlr::CharBuffer* CJClassSource::findClass(const std::string& name)
         return nullptr;
     const std::string entryName = archiveEntryNameOf(name);
     const std::string relativePath = relativeClassPathOf(name);
+    if (!nestedArchivesBeingRead().empty()) {
+        const std::string nested = nestedArchivesBeingRead().back();
+        for (const std::string& prefix : classEntryPrefixesOf(nested))
+            if (antlr::CharBuffer* input = readArchiveEntry(nested, prefix + entryName)) {
+                m_strFoundRoot = nested;
+                return input;
+            }
+    }
     std::optional<std::string> root;
     while ((root = nextClassPathRoot(root))) {
         if (root->empty())
@@ -191,6 +229,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
     ParseResult result;
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
+        ReadingNestedArchive from(m_strFoundRoot);
         result = parse("");
     }
     if (result.tree && isOpenedFolder(m_strFoundRoot) && result.declaredName != key) {

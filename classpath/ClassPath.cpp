@@ -1,4 +1,5 @@
 #include "ClassPath.hpp"
+#include "NestedArchive.hpp"
 
 #include "ArchiveIndex.hpp"
 #include "ClassCache.hpp"
@@ -32,6 +33,7 @@ void resetClassSources()
     roots().clear();
     clearClassCache();
     clearArchiveIndexes();
+    clearNestedArchives();
     forgetLoadFailures();
     clearOpenedFolders();
 }

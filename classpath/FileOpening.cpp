@@ -1,10 +1,11 @@
 #include "FileOpening.hpp"
 
-#include "ArchiveLayout.hpp"
+#include "ArchiveClassEntries.hpp"
 #include "ArchiveReader.hpp"
 #include "CJClassSource.hpp"
 #include "ClassPath.hpp"
 #include "FolderListing.hpp"
+#include "NestedArchive.hpp"
 #include "Text.hpp"
 
 #include <cctype>
@@ -38,6 +39,36 @@ std::string openFolderSources(const std::string& folder)
     return root;
 }
 
+namespace {
+
+// Lists the classes of the archives nested in `archivePath` (entry names in
+// `archives`), and those nested in them, as "ENTRY!/DOTTED"; `shownPrefix`
+// is what leads to `archivePath` from the opened file ("" at the top).
+void addNestedArchives(const std::string& archivePath, const std::string& shownPrefix,
+                       const std::vector<std::string>& archives, ListedSources& listed)
+{
+    for (const std::string& entry : archives) {
+        const std::string shown = shownPrefix + entry + kNestedSeparator;
+        std::string nestedPath, problem;
+        if (!openNestedArchive(archivePath, entry, nestedPath, problem)) {
+            listed.disagreements.push_back(shownPrefix + entry + ": " + problem);
+            continue;
+        }
+        ArchiveClassEntries inner = listClassEntries(nestedPath);
+        for (const std::string& clause : inner.disagreements)
+            listed.disagreements.push_back(shownPrefix + entry + ": " + clause);
+        if (!inner.names.empty())
+            addToClassPath(nestedPath);
+        for (std::size_t i = 0; i < inner.names.size(); ++i) {
+            listed.names.push_back(shown + inner.names[i]);
+            listed.locations.push_back(shown + inner.locations[i]);
+        }
+        addNestedArchives(nestedPath, shown, inner.archives, listed);
+    }
+}
+
+} // namespace
+
 ListedSources addClassSources(const std::string& path)
 {
     ListedSources listed;
@@ -58,19 +89,13 @@ ListedSources addClassSources(const std::string& path)
         listed.locations.push_back(path);
         return listed;
     }
-    std::vector<std::string> names;
-    if (listArchiveClasses(path, names) == 0)
-        return listed;
-    addToClassPath(path);
-    std::string name;
-    for (const std::string& entry : names) {
-        if (!listedEntryName(path, entry, name))
-            continue;
-        // The entry name less its ".class", with either separator as a dot.
-        const std::string stem = name.substr(0, name.size() - 6);
-        listed.names.push_back(replaceChar(replaceChar(stem, '\\', '.'), '/', '.'));
-        listed.locations.push_back(entry);
-    }
+    ArchiveClassEntries entries = listClassEntries(path);
+    listed.disagreements = std::move(entries.disagreements);
+    if (!entries.names.empty())
+        addToClassPath(path);
+    listed.names = std::move(entries.names);
+    listed.locations = std::move(entries.locations);
+    addNestedArchives(path, "", entries.archives, listed);
     return listed;
 }
 

@@ -18,7 +18,8 @@
 //   standard error stream);
 // - for any other file, lists the class entries of the archive by the names
 //   its layout gives them (ArchiveLayout.hpp; nothing for an unreadable
-//   archive or a name without an archive suffix) and puts the archive on the
+//   archive or a name without an archive suffix), each class once as the
+//   JVM finds it (ArchiveClassEntries.hpp), and puts the archive on the
 //   class path.
 // Names are dotted (java.lang.String), in the order found, not sorted.
 std::vector<std::string> openClassSources(const std::string& path);
@@ -30,6 +31,9 @@ std::vector<std::string> openClassSources(const std::string& path);
 struct ListedSources {
     std::vector<std::string> names;
     std::vector<std::string> locations;
+    // Where an archive's structure disagrees with itself or with the JVM's
+    // reading (ArchiveClassEntries.hpp); empty for other files.
+    std::vector<std::string> disagreements;
 };
 ListedSources addClassSources(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include "FileOpening.hpp"
 #include "FolderListing.hpp"
 #include "LoadDiagnostics.hpp"
+#include "NestedArchive.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -67,6 +68,7 @@ void OpenFiles::open(const std::vector<std::string>& paths)
         file.problem = lastLoadProblem();
         file.classes = std::move(listed.names);
         file.locations = std::move(listed.locations);
+        file.disagreements = std::move(listed.disagreements);
         sortListed(file);
         m_files.push_back(std::move(file));
     }
@@ -119,8 +121,15 @@ bool OpenFiles::readClassBytes(const ListedClassRef& ref, std::vector<unsigned c
         return false;
     const OpenFile& file = m_files[ref.file];
     const std::string& location = file.locations[ref.index];
-    if (file.kind == OpenFileKind::Archive)
+    if (file.kind == OpenFileKind::Archive) {
+        // A nested archive's class: "ENTRY!/entry", the last "!/" before the
+        // class's own entry.
+        const std::size_t nested = location.rfind(kNestedSeparator);
+        if (nested != std::string::npos)
+            return readArchiveEntryBytes(file.path + kNestedSeparator + location.substr(0, nested),
+                                         location.substr(nested + 2), bytes);
         return readArchiveEntryBytes(file.path, location, bytes);
+    }
     return readWholeFile(location, bytes);
 }
 

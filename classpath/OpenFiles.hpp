@@ -25,6 +25,9 @@ struct OpenFile {
     std::vector<std::string> locations;
     // What opening reported (a loose class file that did not parse), or "".
     std::string problem;
+    // Where an archive disagrees with itself or with the JVM's reading of
+    // it, one clause each (ArchiveClassEntries.hpp).
+    std::vector<std::string> disagreements;
 };
 
 // One listed class: its file's number among the open files and its own.

@@ -1,5 +1,6 @@
 #include "CliSupport.hpp"
 
+#include "ArchiveClassEntries.hpp"
 #include "CJClassRecord.hpp"
 #include "CJClassSource.hpp"
 #include "FileOpening.hpp"
@@ -7,6 +8,7 @@
 #include "LabelEscaping.hpp"
 #include "LoadDiagnostics.hpp"
 #include "Text.hpp"
+#include "NestedArchive.hpp"
 
 #include <unistd.h>
 
@@ -30,10 +32,20 @@ void requireReadableFile(const std::string& path)
         throw UsageError{path + ": cannot be read"};
 }
 
+const std::vector<OpenFile>& openListedFiles(const std::vector<std::string>& paths)
+{
+    OpenFiles& open = openFiles();
+    open.open(paths);
+    for (const OpenFile& file : open.files())
+        if (!file.disagreements.empty())
+            std::cerr << file.path << ": " << escapeMeaning(disagreementLine(file.disagreements)) << "\n";
+    return open.files();
+}
+
 std::vector<std::string> listedClasses(const std::string& path, std::string* openProblem)
 {
     OpenFiles& open = openFiles();
-    open.open({path});
+    openListedFiles({path});
     if (openProblem)
         *openProblem = open.files().front().problem;
     return open.files().front().classes;
@@ -58,11 +70,17 @@ LoadOutcome loadListedClass(const std::string& dottedName)
     LoadOutcome outcome;
     clearLastLoadProblem();
     CJClassRecord record;
-    record.load(dottedName);
+    record.load(classNameOfListed(dottedName));
     outcome.tree = record.syntaxTree();
     if (!outcome.tree)
         outcome.message = lastLoadProblem();
     return outcome;
+}
+
+std::string classNameOfListed(const std::string& listedName)
+{
+    const std::size_t nested = listedName.rfind(kNestedSeparator);
+    return nested == std::string::npos ? listedName : listedName.substr(nested + 2);
 }
 
 std::string failureText(const LoadOutcome& outcome)
@@ -126,7 +144,7 @@ bool readListedClassBytes(const std::string& file, const std::string& dottedName
         return static_cast<bool>(in) || in.eof();
     }
     CJClassSource source;
-    const std::unique_ptr<antlr::CharBuffer> input(source.findClass(replaceChar(dottedName, '.', '/')));
+    const std::unique_ptr<antlr::CharBuffer> input(source.findClass(replaceChar(classNameOfListed(dottedName), '.', '/')));
     if (!input || !source.classBytes())
         return false;
     bytes = *source.classBytes();

@@ -24,8 +24,16 @@ void requireReadableFile(const std::string& path);
 // The class list for FILE as File > Open fills it, in the list's ascending
 // order (byte order of the dotted names); the class sources are left set up
 // for loading them. `openProblem`, when given, receives the diagnostic of
-// opening (a loose class file that did not parse), or "".
+// opening (a loose class file that did not parse), or "". Where an archive
+// disagrees with itself or with the JVM's reading of it, one line
+// "FILE: what; what" goes to the standard error stream.
 std::vector<std::string> listedClasses(const std::string& path, std::string* openProblem = nullptr);
+
+// Opens the files together (OpenFiles.hpp) and returns them, each with its
+// class list; one line of disagreements per archive goes to the standard
+// error stream, as for listedClasses.
+struct OpenFile;
+const std::vector<OpenFile>& openListedFiles(const std::vector<std::string>& paths);
 
 // Lists FILE and returns the class to show: `requested` when it is listed
 // (throws UsageError otherwise), the first listed class when `requested` is
@@ -40,6 +48,8 @@ struct LoadOutcome {
     RefAST tree;
     std::string message;
 };
+// A class of a nested archive, listed as "ENTRY!/DOTTED", loads by its
+// DOTTED name over the class path.
 LoadOutcome loadListedClass(const std::string& dottedName);
 
 // The bytes of a listed class: the loose file itself, or what the class
@@ -47,6 +57,9 @@ LoadOutcome loadListedClass(const std::string& dottedName);
 // entry under its layout's prefixes, a folder's file). False when they
 // cannot be read.
 bool readListedClassBytes(const std::string& file, const std::string& dottedName, std::vector<unsigned char>& bytes);
+
+// The class name of a listed name: DOTTED of "ENTRY!/DOTTED", else the name.
+std::string classNameOfListed(const std::string& listedName);
 
 // The text reported for a class that did not load.
 std::string failureText(const LoadOutcome& outcome);

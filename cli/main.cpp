@@ -12,7 +12,7 @@ const char* kOverview =
     "usage: quillon-cli COMMAND [ARGS...]\n"
     "\n"
     "Commands:\n"
-    "  list FILE              the classes of FILE (.jar, .zip, .jmod, .war, .class or a folder),\n"
+    "  list FILE...           the classes of FILE (.jar, .zip, .jmod, .war, .class or a folder),\n"
     "                         as the viewer lists them\n"
     "  tree [--meanings] [--offsets] [--decode] FILE [CLASS]\n"
     "                         the structure tree of CLASS (default: the first listed)\n"
@@ -49,8 +49,10 @@ const std::vector<Command>& commands()
 {
     static const std::vector<Command> all = {
         {"list",
-         "usage: quillon-cli list FILE\n"
-         "Prints the classes of FILE one dotted name a line, in the order of the viewer's class list.\n",
+         "usage: quillon-cli list FILE...\n"
+         "Prints the classes of FILE one dotted name a line, in the order of the viewer's class list.\n"
+         "A class of an archive nested in FILE is printed as ENTRY!/NAME. With several FILEs, which\n"
+         "are opened together as one class path, each line is FILE: NAME, file by file.\n",
          runList},
         {"tree",
          "usage: quillon-cli tree [--meanings] [--offsets] [--decode] FILE [CLASS]\n"

@@ -178,3 +178,24 @@ fi
 
 echo
 echo "Results written to $summary and $results/"
+
+# Opening a Spring Boot style jar to the class list: its jars nested under
+# BOOT-INF/lib/, built from the jars of /usr/share/java (taken again under
+# new names where the machine has too few).
+echo | tee -a "$summary"
+echo "== quillon-cli list of a Spring Boot style jar" | tee -a "$summary"
+if command -v python3 >/dev/null 2>&1; then
+  for shape in "100 0" "100 50000"; do
+    set -- $shape
+    boot="$results/boot-$1-$2.jar"
+    made=$(python3 bench/nested_jar.py "$boot" "$1" "$2") || { echo "$made" | tee -a "$summary"; continue; }
+    /usr/bin/time -v "$build/cli/quillon-cli" list "$boot" >"$results/boot.out" 2>"$results/boot.time" || true
+    {
+      echo "$made: $(wc -l <"$results/boot.out") listed"
+      grep -E 'Maximum resident set size|Elapsed \(wall clock\)' "$results/boot.time" | sed 's/^\s*//'
+    } | tee -a "$summary"
+    rm -f "$boot"
+  done
+else
+  echo "skipped: no python3 to build the jar" | tee -a "$summary"
+fi

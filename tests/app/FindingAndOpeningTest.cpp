@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 
@@ -210,6 +211,29 @@ TEST_F(FindingAndOpening, AFileDroppedOnTheWindowOpensAsFileOpenWould)
     EXPECT_EQ(frame().windowTitle(), "lib.jar - Quillon");
     EXPECT_EQ(m_app.recentFiles().entries().value(0).toStdString(), m_jar);
     EXPECT_EQ(m_app.path(), m_jar);
+}
+
+// An archive that disagrees with itself opens as the JVM reads it, with a
+// warning in the status bar and every disagreement in its tooltip; the next
+// file that agrees clears both.
+TEST_F(FindingAndOpening, ArchiveDisagreementsAreAWarningWithTheirListInTheTooltip)
+{
+    const std::string tricky = m_dir.file("tricky.jar");
+    writeArchive(tricky, {{"p/A.class", Bytes().text("not a class")},
+                          {"p/A.class", simpleClass("p/A")},
+                          {"q/B.class/", simpleClass("q/B")}});
+    ASSERT_TRUE(dropOnto(frame(), tricky));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"p.A", "q.B"}));
+    EXPECT_EQ(shownClass(), "Byte Code of Class \"p.A\"");
+    QStatusBar* status = frame().statusBarWidget();
+    EXPECT_EQ(status->currentMessage().toStdString(),
+              "Warning: 2 entries named p/A.class; the last is used (and 1 more: see the tooltip)");
+    EXPECT_EQ(status->toolTip().toStdString(),
+              "2 entries named p/A.class; the last is used\n"
+              "entry q/B.class/ has a folder's name; it is read as q/B.class, as the JVM reads it");
+
+    ASSERT_TRUE(dropOnto(frame(), m_jar));
+    EXPECT_EQ(status->toolTip(), QString());
 }
 
 TEST_F(FindingAndOpening, ADragWithoutALocalFileIsRefused)

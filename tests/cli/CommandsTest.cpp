@@ -70,6 +70,13 @@ TEST_F(Commands, ListPrintsTheClassListInItsOrder)
     const CommandResult loose = runCli({"list", m_classFile});
     EXPECT_EQ(loose.status, 0);
     EXPECT_EQ(loose.out, "pkg.K\n");
+
+    // Several files: each name said with its file, file by file; a name in
+    // two files is listed in both.
+    const CommandResult several = runCli({"list", m_goodJar, m_classFile, m_jar});
+    EXPECT_EQ(several.status, 0) << several.err;
+    EXPECT_EQ(several.out, m_goodJar + ": a.A\n" + m_goodJar + ": b.B\n" + m_classFile + ": pkg.K\n" + m_jar + ": a.A\n"
+                               + m_jar + ": b.B\n" + m_jar + ": c.Broken\n" + m_jar + ": d.BadTag\n");
 }
 
 TEST_F(Commands, TreePrintsEveryItemIndentedAndEscaped)
@@ -189,13 +196,64 @@ TEST_F(Commands, CheckAndRoundtripReportEachFailureAndTheCounts)
     }
 }
 
+// An archive that disagrees with itself lists and loads what the JVM would,
+// and each command that opens it says so in one line on the standard error
+// stream.
+TEST_F(Commands, ArchiveDisagreementsAreOneLineOnTheErrorStream)
+{
+    const std::string jar = m_dir.file("tricky.jar");
+    writeArchive(jar, {{"p/A.class", Bytes().text("not a class")},
+                       {"p/A.class", simpleClass("p/A")},
+                       {"q/B.class/", simpleClass("q/B")}});
+    const std::string line = jar + ": 2 entries named p/A.class; the last is used; entry q/B.class/ has a folder's "
+                                   "name; it is read as q/B.class, as the JVM reads it\n";
+    const CommandResult list = runCli({"list", jar});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "p.A\nq.B\n");
+    EXPECT_EQ(list.err, line);
+    const CommandResult check = runCli({"check", jar});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "2 passed, 0 failed\n");
+    EXPECT_EQ(check.err, line);
+
+    const CommandResult plain = runCli({"list", m_goodJar});
+    EXPECT_EQ(plain.err, "");
+}
+
+// A Spring Boot jar's libraries: their classes listed as ENTRY!/DOTTED, and
+// every command that takes a class name takes that one.
+TEST_F(Commands, NestedArchiveClassesAreListedAndTakenByTheirEntry)
+{
+    const std::string lib = m_dir.file("lib.jar");
+    writeArchive(lib, {{"b/B.class", simpleClass("b/B")}});
+    std::ifstream in(lib, std::ios::binary);
+    const ByteVector libBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string boot = m_dir.file("boot.jar");
+    writeArchive(boot, {{"BOOT-INF/classes/a/A.class", simpleClass("a/A")},
+                        {"BOOT-INF/lib/lib.jar", libBytes, true},
+                        {"BOOT-INF/lib/deflated.jar", libBytes}});
+    const CommandResult list = runCli({"list", boot});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "BOOT-INF/lib/deflated.jar!/b.B\nBOOT-INF/lib/lib.jar!/b.B\na.A\n");
+    const std::string nested = "BOOT-INF/lib/lib.jar!/b.B";
+    for (const Arguments& args : {Arguments{"tree", boot, nested}, Arguments{"code", boot, nested}}) {
+        const CommandResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << args[0] << r.err;
+        EXPECT_NE(r.out.find("b"), std::string::npos) << args[0];
+    }
+    for (const char* command : {"check", "roundtrip"}) {
+        const CommandResult r = runCli({command, boot});
+        EXPECT_EQ(r.status, 0) << command << r.out;
+        EXPECT_EQ(r.out, "3 passed, 0 failed\n") << command;
+    }
+}
+
 TEST_F(Commands, UnusableArgumentsExitWithTwoAndOneLine)
 {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"frobnicate"},
         {"list"},
-        {"list", m_jar, m_jar},
         {"list", m_dir.file("missing.jar")},
         {"list", "/dev/null"}, // neither a regular file nor a folder
         {"tree", m_jar, "no.Such"},
