@@ -254,8 +254,17 @@ CClassEditor::CClassEditor(CQuillonApp& app, CMainFrame& frame, CQuillonDoc& doc
     m_contextMenu->addAction(frame.stripDebugAction());
     COpcodeTree* tree = frame.opcodeTree();
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree, &QWidget::customContextMenuRequested, this,
-            [this, tree](const QPoint& pos) { m_contextMenu->popup(tree->viewport()->mapToGlobal(pos)); });
+    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& pos) {
+        // Commands that other parts of the window gave the tree itself (going
+        // to a reference, finding its uses) stand above the editing commands.
+        auto* menu = new QMenu(tree);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addActions(tree->actions());
+        if (!menu->isEmpty())
+            menu->addSeparator();
+        menu->addActions(m_contextMenu->actions());
+        menu->popup(tree->viewport()->mapToGlobal(pos));
+    });
     connect(tree, &QTreeWidget::currentItemChanged, this, &CClassEditor::updateCommands);
     updateCommands();
 }

@@ -210,7 +210,7 @@ CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
     frame->toolBar()->addAction(m_forward);
 
     COpcodeTree* tree = frame->opcodeTree();
-    tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The tree's context menu (built by the class editor) shows these first.
     tree->addAction(m_goToDeclaration);
     tree->addAction(m_findUsages);
 
