@@ -1,6 +1,7 @@
 #include "LocalHeaderReading.hpp"
 
 #include "NestedArchive.hpp"
+#include "ZipRecords.hpp"
 
 #include <libdeflate.h>
 
@@ -10,13 +11,7 @@
 
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::size_t kEndRecordSize = 22;
-constexpr std::size_t kCentralRecordSize = 46;
-constexpr std::size_t kLocalRecordSize = 30;
-constexpr std::size_t kMaxCommentSize = 0xFFFF;
+using namespace zip;
 
 std::uint32_t le16(const unsigned char* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
@@ -63,17 +58,17 @@ bool entryDataOffset(const std::string& archivePath, const IndexedEntry& entry, 
     std::uint64_t before = 0;
     if (!archiveSizeOf(archivePath, fileSize) || !bytesBeforeArchive(archivePath, fileSize, before))
         return false;
-    unsigned char central[kCentralRecordSize];
+    unsigned char central[kCentralHeaderSize];
     if (!readAt(archivePath, before + entry.position.pos_in_zip_directory, central, sizeof central)
         || le32(central) != kCentralSignature)
         return false;
     const std::uint64_t localOffset = le32(central + 42);
     if (localOffset == 0xFFFFFFFFu)
         return false;
-    unsigned char local[kLocalRecordSize];
+    unsigned char local[kLocalHeaderSize];
     if (!readAt(archivePath, before + localOffset, local, sizeof local) || le32(local) != kLocalSignature)
         return false;
-    offset = before + localOffset + kLocalRecordSize + le16(local + 26) + le16(local + 28);
+    offset = before + localOffset + kLocalHeaderSize + le16(local + 26) + le16(local + 28);
     return offset <= fileSize;
 }
 
