@@ -1,6 +1,7 @@
 #include "OpenFiles.hpp"
 
 #include "ArchiveReader.hpp"
+#include "CJClassRecord.hpp"
 #include "ClassPath.hpp"
 #include "FileOpening.hpp"
 #include "FolderListing.hpp"
@@ -59,6 +60,11 @@ void OpenFiles::open(const std::vector<std::string>& paths)
 {
     resetClassSources();
     m_files.clear();
+    add(paths);
+}
+
+void OpenFiles::add(const std::vector<std::string>& paths)
+{
     for (const std::string& path : paths) {
         OpenFile file;
         file.path = path;
@@ -131,6 +137,43 @@ bool OpenFiles::readClassBytes(const ListedClassRef& ref, std::vector<unsigned c
         return readArchiveEntryBytes(file.path, location, bytes);
     }
     return readWholeFile(location, bytes);
+}
+
+std::optional<ListedClassRef> OpenFiles::findListed(std::size_t file, const std::string& listedName) const
+{
+    if (file >= m_files.size())
+        return std::nullopt;
+    const std::vector<std::string>& classes = m_files[file].classes;
+    const auto found = std::lower_bound(classes.begin(), classes.end(), listedName);
+    if (found == classes.end() || *found != listedName)
+        return std::nullopt;
+    return ListedClassRef{file, static_cast<std::size_t>(found - classes.begin())};
+}
+
+LoadedListedClass OpenFiles::loadListedClass(const ListedClassRef& ref) const
+{
+    // For now by name over the class path: the first file that lists the
+    // name supplies its class.
+    LoadedListedClass loaded;
+    if (ref.file >= m_files.size() || ref.index >= m_files[ref.file].classes.size()) {
+        loaded.problem = "no such listed class";
+        return loaded;
+    }
+    clearLastLoadProblem();
+    CJClassRecord record;
+    record.load(m_files[ref.file].classes[ref.index]);
+    loaded.tree = record.syntaxTree();
+    if (!loaded.tree) {
+        loaded.problem = lastLoadProblem();
+        return loaded;
+    }
+    std::string internalName = className(ref);
+    const std::size_t nested = internalName.rfind(kNestedSeparator);
+    if (nested != std::string::npos)
+        internalName.erase(0, nested + 2);
+    std::replace(internalName.begin(), internalName.end(), '.', '/');
+    loaded.bytes = cachedClassBytes(internalName);
+    return loaded;
 }
 
 OpenFiles& openFiles()

@@ -10,7 +10,10 @@
 #ifndef QUILLON_CLASSPATH_OPENFILES_HPP
 #define QUILLON_CLASSPATH_OPENFILES_HPP
 
+#include "ClassCache.hpp"
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +39,20 @@ struct ListedClassRef {
     std::size_t index = 0;
 };
 
+// A listed class as loaded from the file that lists it.
+struct LoadedListedClass {
+    RefAST tree;         // null when it could not be read or parsed
+    ClassBytes bytes;    // the bytes it was parsed from (or those that failed), or null
+    std::string problem; // why it failed; "" when it loaded
+};
+
 class OpenFiles {
 public:
     // Empties the class sources, then opens each path in the order given.
     void open(const std::vector<std::string>& paths);
+    // Opens each path after the files already open, keeping them (File >
+    // Add to Open Files...); the new files come last in the lookup order.
+    void add(const std::vector<std::string>& paths);
     // Records a folder that the caller lists itself (the window walks one in
     // steps): the class sources are set up for it, and its classes are added
     // with setFolderClasses when the walk is done.
@@ -58,6 +71,17 @@ public:
     // class cache; false when they cannot be read or pass the size bounds of
     // the class sources.
     bool readClassBytes(const ListedClassRef& ref, std::vector<unsigned char>& bytes) const;
+
+    // The class of `listedName` (as files()[file].classes holds it), or nothing.
+    std::optional<ListedClassRef> findListed(std::size_t file, const std::string& listedName) const;
+
+    // Loads a listed class from its own file, so that a class name listed by
+    // two files shows each file's class. Its super classes and interfaces
+    // are looked up in the file's own classes first (for a nested archive's
+    // class: that archive, then its outer archive's own classes, then the
+    // other nested archives in entry order), then in the other open files in
+    // the order they were opened.
+    LoadedListedClass loadListedClass(const ListedClassRef& ref) const;
 
 private:
     std::vector<OpenFile> m_files;
