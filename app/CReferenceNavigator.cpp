@@ -244,9 +244,11 @@ CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
     tree->setMouseTracking(true);
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
-    frame->codeTabs()->codePane()->setMouseTracking(true);
-    frame->codeTabs()->codePane()->viewport()->setMouseTracking(true);
-    frame->codeTabs()->codePane()->viewport()->installEventFilter(this);
+    // The Code tab shows its own links; following one goes through here,
+    // for the history.
+    CCodePane* code = frame->codeTabs()->codePane();
+    connect(code, &CCodePane::followRequested, this, &CReferenceNavigator::goToDeclaration);
+    connect(code, &CCodePane::instructionRequested, this, &CReferenceNavigator::goToInstruction);
     // The item under the mouse goes with the items of the class shown.
     connect(tree->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_hovered = nullptr; });
     connect(tree->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_hovered = nullptr; });
@@ -730,26 +732,38 @@ void CReferenceNavigator::updateHistoryActions()
     m_forward->setEnabled(!m_forwardPlaces.empty());
 }
 
+void CReferenceNavigator::goToInstruction(std::size_t instruction)
+{
+    const CodeListing* listing = m_frame->codeTabs()->codePane()->listing();
+    if (!listing || instruction >= listing->instructionCount())
+        return;
+    pushBack();
+    // The hex pane's cursor selects the code in the tree, which chooses the
+    // instruction in the Code tab.
+    m_frame->hexPane()->setCursorOffset(listing->fileRangeOf(instruction).start);
+    m_lastPlace = currentPlace();
+    updateHistoryActions();
+}
+
 void CReferenceNavigator::goToDeclaration()
 {
     COpcodeTree* tree = m_frame->opcodeTree();
     const RefAST root = tree->shownRoot();
     if (!root)
         return;
-    // A branch in the Code tab goes to its target.
+    // An operand in the Code tab: a branch or a switch's target goes to its
+    // instruction; a pool entry that names no class or member (a string, a
+    // number, a call site) goes to the entry.
     const CCodePane* code = m_frame->codeTabs()->codePane();
     const ItemNode found = nodeOfPath(root, pathOf(tree->currentItem()));
-    if (found.node && found.node->getType() == T::CODE_BYTES && code->listing() && code->chosenInstruction()) {
-        const Instruction& in = code->listing()->instructions()[*code->chosenInstruction()];
-        const OperandLayout layout = in.info->layout;
-        if (layout == OperandLayout::Branch || layout == OperandLayout::WideBranch) {
-            if (const auto target = code->listing()->instructionAtCodeOffset(in.target)) {
-                pushBack();
-                m_frame->hexPane()->setCursorOffset(code->listing()->fileRangeOf(*target).start);
-                m_lastPlace = currentPlace();
-                updateHistoryActions();
+    std::uint32_t operandEntry = 0;
+    if (found.node && found.node->getType() == T::CODE_BYTES) {
+        if (const std::optional<OperandLink> link = code->followedLink()) {
+            if (link->kind == OperandLink::Kind::Instruction) {
+                goToInstruction(link->targetInstruction);
+                return;
             }
-            return;
+            operandEntry = link->poolIndex;
         }
     }
     // A pc of an exception table, line number or local variable entry goes
@@ -789,9 +803,9 @@ void CReferenceNavigator::goToDeclaration()
     }
     // Any other index into the pool goes to its entry.
     const ConstantPoolView pool(root);
-    const std::uint16_t index = found.node && found.poolIndex < 0 && isPoolIndexItem(found.node, found.parent)
-        ? shortValue(found.node)
-        : 0;
+    const std::uint32_t index = operandEntry ? operandEntry
+        : found.node && found.poolIndex < 0 && isPoolIndexItem(found.node, found.parent) ? shortValue(found.node)
+                                                                                          : 0;
     const RefAST entry = index ? pool.entry(index) : nullAST;
     if (entry)
         goTo(m_frame->classList()->selectedName(), dynamic_cast<const ValueAST&>(*entry).byteRange().start, true);
@@ -825,39 +839,6 @@ bool CReferenceNavigator::eventFilter(QObject* watched, QEvent* event)
             goToDeclaration();
             return true;
         }
-    } else if (watched == m_frame->codeTabs()->codePane()->viewport() && event->type() == QEvent::MouseMove) {
-        // An instruction whose operand leads somewhere shows the pointing
-        // hand: Ctrl+click follows it.
-        CCodePane* code = m_frame->codeTabs()->codePane();
-        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        bool link = false;
-        if (code->listing()) {
-            const auto line = static_cast<std::size_t>(code->cursorForPosition(at).blockNumber());
-            if (const auto i = code->listing()->instructionOfLine(line)) {
-                switch (code->listing()->instructions()[*i].info->layout) {
-                case OperandLayout::PoolIndexByte:
-                case OperandLayout::PoolIndex:
-                case OperandLayout::InterfaceCall:
-                case OperandLayout::MultiArray:
-                case OperandLayout::Branch:
-                case OperandLayout::WideBranch:
-                    link = true;
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        if (link)
-            code->viewport()->setCursor(Qt::PointingHandCursor);
-        else
-            code->viewport()->unsetCursor();
-    } else if (watched == m_frame->codeTabs()->codePane()->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        // Ctrl+click on an instruction follows its operand, once the click
-        // has chosen it.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier))
-            QTimer::singleShot(0, this, &CReferenceNavigator::goToDeclaration);
     }
     // While the index is being built, Escape anywhere in the window cancels
     // it, and still does what it does where it is pressed (clearing the

@@ -75,6 +75,9 @@ public:
     // class is not in what is open.
     bool goTo(const std::string& className, std::uint32_t byteOffset, bool outermostItem = false);
     void goToDeclaration();
+    // Chooses instruction `instruction` of the code shown in the Code tab,
+    // recording the place left for Back.
+    void goToInstruction(std::size_t instruction);
     // The subclasses and implementers of a class within what is open,
     // direct or all, and the methods that override a method.
     void findSubclasses(const ItemTarget& target, bool all);
