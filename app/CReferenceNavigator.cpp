@@ -618,7 +618,21 @@ CReferenceNavigator::Place CReferenceNavigator::currentPlace() const
     Place place;
     place.className = m_frame->classList()->selectedName();
     COpcodeTree* tree = m_frame->opcodeTree();
+    place.itemSelected = tree->currentItem() != nullptr;
     place.itemPath = pathOf(tree->currentItem());
+    // Only the expanded items are walked: as many as the tree can show.
+    std::vector<QTreeWidgetItem*> pending;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        pending.push_back(tree->topLevelItem(i));
+    while (!pending.empty()) {
+        QTreeWidgetItem* item = pending.back();
+        pending.pop_back();
+        if (!item->isExpanded())
+            continue;
+        place.expanded.push_back(pathOf(item));
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.push_back(item->child(i));
+    }
     const CCodePane* code = m_frame->codeTabs()->codePane();
     if (code->listing() && code->chosenInstruction())
         place.instructionByte = code->listing()->fileRangeOf(*code->chosenInstruction()).start;
@@ -647,7 +661,16 @@ bool CReferenceNavigator::showPlace(const Place& place)
     const bool shown = selectClass(place.className);
     if (shown) {
         COpcodeTree* tree = m_frame->opcodeTree();
-        QTreeWidgetItem* item = tree->topLevelItem(0);
+        const auto itemAt = [tree](const std::vector<int>& path) {
+            QTreeWidgetItem* item = tree->topLevelItem(0);
+            for (int index : path)
+                item = item && index < item->childCount() ? item->child(index) : nullptr;
+            return item;
+        };
+        for (const std::vector<int>& path : place.expanded)
+            if (QTreeWidgetItem* item = itemAt(path))
+                item->setExpanded(true);
+        QTreeWidgetItem* item = place.itemSelected ? tree->topLevelItem(0) : nullptr;
         for (int index : place.itemPath) {
             if (!item || index >= item->childCount())
                 break;
@@ -660,6 +683,9 @@ bool CReferenceNavigator::showPlace(const Place& place)
         }
         if (place.instructionByte)
             m_frame->codeTabs()->codePane()->chooseInstructionAtByte(*place.instructionByte);
+        // The tree lays its items out later; its scroll range must hold the
+        // place's position now.
+        tree->doItemsLayout();
         tree->verticalScrollBar()->setValue(place.scroll);
     }
     m_navigating = false;

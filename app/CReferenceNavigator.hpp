@@ -94,7 +94,9 @@ protected:
 private:
     struct Place {
         std::string className;
+        bool itemSelected = false; // a class just shown has no item selected
         std::vector<int> itemPath; // child indexes from the top item
+        std::vector<std::vector<int>> expanded; // the expanded items' paths: the scroll's range
         std::optional<std::size_t> instructionByte; // the chosen instruction's first byte
         int scroll = 0;
     };
