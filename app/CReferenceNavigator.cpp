@@ -249,6 +249,8 @@ CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
     CCodePane* code = frame->codeTabs()->codePane();
     connect(code, &CCodePane::followRequested, this, &CReferenceNavigator::goToDeclaration);
     connect(code, &CCodePane::instructionRequested, this, &CReferenceNavigator::goToInstruction);
+    code->addAction(m_goToDeclaration);
+    code->addAction(m_findUsages);
     // The item under the mouse goes with the items of the class shown.
     connect(tree->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_hovered = nullptr; });
     connect(tree->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_hovered = nullptr; });
@@ -341,11 +343,11 @@ ItemTarget CReferenceNavigator::selectedTarget() const
         return ItemTarget();
     const ConstantPoolView pool(root);
     const ItemNode found = nodeOfPath(root, pathOf(item));
-    if (found.node && found.node->getType() == T::CODE_BYTES) {
-        const CCodePane* code = m_frame->codeTabs()->codePane();
-        if (code->listing() && code->chosenInstruction())
-            return targetOfInstruction(pool, code->listing()->instructions()[*code->chosenInstruction()]);
-    }
+    // An instruction chosen in the Code tab was chosen after the tree's item
+    // (a new item takes the choice back), whichever item of the method that is.
+    const CCodePane* code = m_frame->codeTabs()->codePane();
+    if (code->listing() && code->chosenInstruction())
+        return targetOfInstruction(pool, code->listing()->instructions()[*code->chosenInstruction()]);
     return targetOfNode(pool, found.node, found.parent, found.poolIndex);
 }
 
@@ -777,13 +779,14 @@ void CReferenceNavigator::goToDeclaration()
     const RefAST root = tree->shownRoot();
     if (!root)
         return;
-    // An operand in the Code tab: a branch or a switch's target goes to its
-    // instruction; a pool entry that names no class or member (a string, a
-    // number, a call site) goes to the entry.
+    // An operand of the instruction chosen in the Code tab: a branch or a
+    // switch's target goes to its instruction; a pool entry that names no
+    // class or member (a string, a number, a call site) goes to the entry.
     const CCodePane* code = m_frame->codeTabs()->codePane();
     const ItemNode found = nodeOfPath(root, pathOf(tree->currentItem()));
     std::uint32_t operandEntry = 0;
-    if (found.node && found.node->getType() == T::CODE_BYTES) {
+    const bool onInstruction = code->listing() && code->chosenInstruction();
+    if (onInstruction) {
         if (const std::optional<OperandLink> link = code->followedLink()) {
             if (link->kind == OperandLink::Kind::Instruction) {
                 goToInstruction(link->targetInstruction);
@@ -794,8 +797,9 @@ void CReferenceNavigator::goToDeclaration()
     }
     // A pc of an exception table, line number or local variable entry goes
     // to the instruction at that offset of its code.
-    if (found.node && (found.node->getType() == T::START_PC || found.node->getType() == T::END_PC
-                       || found.node->getType() == T::HANDLER_PC)) {
+    if (!onInstruction && found.node
+        && (found.node->getType() == T::START_PC || found.node->getType() == T::END_PC
+            || found.node->getType() == T::HANDLER_PC)) {
         const RefAST codeBytes = childOfType(enclosingCode(root, pathOf(tree->currentItem())), T::CODE_BYTES);
         const std::vector<unsigned char>* bytes = byteArrayValue(codeBytes);
         const std::uint16_t pc = shortValue(found.node);
@@ -830,8 +834,9 @@ void CReferenceNavigator::goToDeclaration()
     // Any other index into the pool goes to its entry.
     const ConstantPoolView pool(root);
     const std::uint32_t index = operandEntry ? operandEntry
-        : found.node && found.poolIndex < 0 && isPoolIndexItem(found.node, found.parent) ? shortValue(found.node)
-                                                                                          : 0;
+        : !onInstruction && found.node && found.poolIndex < 0 && isPoolIndexItem(found.node, found.parent)
+        ? shortValue(found.node)
+        : 0;
     const RefAST entry = index ? pool.entry(index) : nullAST;
     if (entry)
         goTo(m_frame->classList()->selectedName(), dynamic_cast<const ValueAST&>(*entry).byteRange().start, true);

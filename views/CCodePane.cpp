@@ -4,7 +4,9 @@
 
 #include <QFontDatabase>
 #include <QHelpEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -188,6 +190,29 @@ void CCodePane::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void CCodePane::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The commands act on the instruction chosen, so the one clicked is
+    // chosen first.
+    if (m_listing && event->reason() == QContextMenuEvent::Mouse) {
+        const QTextCursor at = cursorForPosition(event->pos());
+        if (m_listing->instructionOfLine(static_cast<std::size_t>(at.blockNumber()))) {
+            setTextCursor(at);
+            if (!m_chosen)
+                onCursorMoved();
+        }
+    }
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QAction*> commands = actions();
+    if (!commands.isEmpty()) {
+        QAction* first = menu->actions().value(0);
+        menu->insertActions(first, commands);
+        menu->insertSeparator(first);
+    }
+    menu->popup(event->globalPos());
 }
 
 // ---- Links -----------------------------------------------------------------------------

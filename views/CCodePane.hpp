@@ -8,6 +8,8 @@
 // target) are links: underlined, with the pointing hand, while the mouse is
 // over them; Ctrl+click on one, or Enter on its line, asks to follow it. A
 // bar of an exception range in the margin leads to the range's handler.
+// The context menu shows the commands the window gave the pane (its
+// actions) above copying, after choosing the instruction clicked.
 //
 // In place of a listing the pane can show a sentence (the selected item is
 // not in a method with code).
@@ -84,6 +86,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:

@@ -18,6 +18,8 @@
 #include "UserPrompts.hpp"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
@@ -226,6 +228,42 @@ TEST_F(CodeLinks, CtrlClickEnterAndGoToDeclarationFollowAnOperandAndBackReturns)
     navigator().back();
     EXPECT_EQ(rangeOf(tree().currentItem()), codeRange);
     EXPECT_EQ(chosenOffset(), std::optional<std::uint32_t>(0));
+}
+
+// Whichever item of the method the tree has selected, the instruction
+// chosen after it is what the commands act on; its context menu has them.
+TEST_F(CodeLinks, TheInstructionChosenLastIsWhatTheCommandsActOn)
+{
+    showFirstCode("c.Links");
+    QTreeWidgetItem* method = itemLabelled(tree(), QStringLiteral("METHOD_INFO"));
+    tree().setCurrentItem(method);
+    ASSERT_NE(code().listing(), nullptr);
+    // An instruction whose operand leads nowhere goes nowhere, whatever the
+    // tree's item would.
+    code().chooseInstruction(3); // iload_1
+    navigator().goToDeclarationAction()->trigger();
+    EXPECT_EQ(chosenOffset(), std::optional<std::uint32_t>(8));
+    EXPECT_EQ(tree().currentItem(), method);
+    // The goto's target is followed, and the tree shows the code's bytes.
+    ctrlClick(2, static_cast<int>(lineText(2).size()) - 1);
+    EXPECT_EQ(chosenOffset(), std::optional<std::uint32_t>(8));
+    ASSERT_NE(tree().currentItem(), nullptr);
+    EXPECT_TRUE(tree().currentItem()->text(0).startsWith(QStringLiteral("CODE_BYTES")));
+    tree().setCurrentItem(method);
+
+    // A right click chooses the call; the menu offers the commands first.
+    const QPoint at = pointAt(1, 8);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, code().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(code().viewport(), &menuEvent);
+    EXPECT_EQ(chosenOffset(), std::optional<std::uint32_t>(2));
+    QMenu* menu = code().findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GE(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0], navigator().goToDeclarationAction());
+    EXPECT_EQ(menu->actions()[1], navigator().findUsagesAction());
+    menu->close();
+    navigator().goToDeclarationAction()->trigger();
+    EXPECT_EQ(rangeOf(tree().currentItem()), rangeOf(itemLabelled(tree(), QStringLiteral("METHOD_INFO"), 2)));
 }
 
 TEST_F(CodeLinks, AnExceptionRangesBarLeadsToItsHandler)
