@@ -91,7 +91,9 @@ CCodePane::~CCodePane() = default;
 void CCodePane::showLines(const QString& text, QTextOption::WrapMode wrap)
 {
     m_filling = true;
-    hover(std::nullopt);
+    // No link of the text replaced stays under the mouse.
+    m_hovered.reset();
+    viewport()->setCursor(m_textCursorShape);
     setWordWrapMode(wrap);
     setLineWrapMode(wrap == QTextOption::NoWrap ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     setPlainText(text);
