@@ -320,9 +320,12 @@ void CCodePane::markLines()
         mark.cursor = span;
         mark.format.setFontUnderline(true);
         mark.format.setForeground(palette().link());
-        // On the chosen instruction's highlight the link's colour would not show.
-        if (m_chosen && m_listing->instructionOfLine(m_hovered->line) == m_chosen)
+        // On the chosen instruction's highlight the link takes its colours;
+        // a mark without a background of its own is not painted over it.
+        if (m_chosen && m_listing->instructionOfLine(m_hovered->line) == m_chosen) {
             mark.format.setForeground(palette().highlightedText());
+            mark.format.setBackground(palette().highlight());
+        }
         marks.append(mark);
     }
     if (m_listing && m_listing->faulted()) {

@@ -286,3 +286,14 @@ TEST_F(CodeLinks, AnExceptionRangesBarLeadsToItsHandler)
     navigator().back();
     EXPECT_EQ(chosenOffset(), std::optional<std::uint32_t>(0));
 }
+// The chosen instruction's highlight covers its lines: a link on them is
+// painted over it, not hidden under it.
+TEST_F(CodeLinks, ALinkShowsOnTheChosenInstructionToo)
+{
+    showFirstCode("c.Links");
+    code().chooseInstruction(4);
+    const QImage plain = code().viewport()->grab().toImage();
+    moveMouse(code().viewport(), pointAt(5, static_cast<int>(lineText(5).size()) - 1));
+    ASSERT_EQ(underlined(), QStringLiteral("37"));
+    EXPECT_NE(code().viewport()->grab().toImage(), plain);
+}
