@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 using T = ClassFileTokenTypes;
 
@@ -622,18 +623,23 @@ CReferenceNavigator::Place CReferenceNavigator::currentPlace() const
     COpcodeTree* tree = m_frame->opcodeTree();
     place.itemSelected = tree->currentItem() != nullptr;
     place.itemPath = pathOf(tree->currentItem());
-    // Only the expanded items are walked: as many as the tree can show.
-    std::vector<QTreeWidgetItem*> pending;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        pending.push_back(tree->topLevelItem(i));
+    // Only the expanded items and their children are walked: no more than
+    // the tree can show. Paths are carried down rather than asked of each
+    // item, which would count its siblings.
+    std::vector<std::pair<QTreeWidgetItem*, std::vector<int>>> pending;
+    if (QTreeWidgetItem* top = tree->topLevelItem(0))
+        pending.emplace_back(top, std::vector<int>());
     while (!pending.empty()) {
-        QTreeWidgetItem* item = pending.back();
+        auto [item, path] = std::move(pending.back());
         pending.pop_back();
         if (!item->isExpanded())
             continue;
-        place.expanded.push_back(pathOf(item));
-        for (int i = 0; i < item->childCount(); ++i)
-            pending.push_back(item->child(i));
+        for (int i = 0; i < item->childCount(); ++i) {
+            std::vector<int> childPath = path;
+            childPath.push_back(i);
+            pending.emplace_back(item->child(i), std::move(childPath));
+        }
+        place.expanded.push_back(std::move(path));
     }
     const CCodePane* code = m_frame->codeTabs()->codePane();
     if (code->listing() && code->chosenInstruction())
