@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 using T = ClassFileTokenTypes;
 
@@ -244,9 +245,13 @@ CReferenceNavigator::CReferenceNavigator(CMainFrame* frame)
     tree->setMouseTracking(true);
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
-    frame->codeTabs()->codePane()->setMouseTracking(true);
-    frame->codeTabs()->codePane()->viewport()->setMouseTracking(true);
-    frame->codeTabs()->codePane()->viewport()->installEventFilter(this);
+    // The Code tab shows its own links; following one goes through here,
+    // for the history.
+    CCodePane* code = frame->codeTabs()->codePane();
+    connect(code, &CCodePane::followRequested, this, &CReferenceNavigator::goToDeclaration);
+    connect(code, &CCodePane::instructionRequested, this, &CReferenceNavigator::goToInstruction);
+    code->addAction(m_goToDeclaration);
+    code->addAction(m_findUsages);
     // The item under the mouse goes with the items of the class shown.
     connect(tree->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_hovered = nullptr; });
     connect(tree->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_hovered = nullptr; });
@@ -339,11 +344,11 @@ ItemTarget CReferenceNavigator::selectedTarget() const
         return ItemTarget();
     const ConstantPoolView pool(root);
     const ItemNode found = nodeOfPath(root, pathOf(item));
-    if (found.node && found.node->getType() == T::CODE_BYTES) {
-        const CCodePane* code = m_frame->codeTabs()->codePane();
-        if (code->listing() && code->chosenInstruction())
-            return targetOfInstruction(pool, code->listing()->instructions()[*code->chosenInstruction()]);
-    }
+    // An instruction chosen in the Code tab was chosen after the tree's item
+    // (a new item takes the choice back), whichever item of the method that is.
+    const CCodePane* code = m_frame->codeTabs()->codePane();
+    if (code->listing() && code->chosenInstruction())
+        return targetOfInstruction(pool, code->listing()->instructions()[*code->chosenInstruction()]);
     return targetOfNode(pool, found.node, found.parent, found.poolIndex);
 }
 
@@ -616,7 +621,26 @@ CReferenceNavigator::Place CReferenceNavigator::currentPlace() const
     Place place;
     place.className = m_frame->classList()->selectedName();
     COpcodeTree* tree = m_frame->opcodeTree();
+    place.itemSelected = tree->currentItem() != nullptr;
     place.itemPath = pathOf(tree->currentItem());
+    // Only the expanded items and their children are walked: no more than
+    // the tree can show. Paths are carried down rather than asked of each
+    // item, which would count its siblings.
+    std::vector<std::pair<QTreeWidgetItem*, std::vector<int>>> pending;
+    if (QTreeWidgetItem* top = tree->topLevelItem(0))
+        pending.emplace_back(top, std::vector<int>());
+    while (!pending.empty()) {
+        auto [item, path] = std::move(pending.back());
+        pending.pop_back();
+        if (!item->isExpanded())
+            continue;
+        for (int i = 0; i < item->childCount(); ++i) {
+            std::vector<int> childPath = path;
+            childPath.push_back(i);
+            pending.emplace_back(item->child(i), std::move(childPath));
+        }
+        place.expanded.push_back(std::move(path));
+    }
     const CCodePane* code = m_frame->codeTabs()->codePane();
     if (code->listing() && code->chosenInstruction())
         place.instructionByte = code->listing()->fileRangeOf(*code->chosenInstruction()).start;
@@ -645,7 +669,16 @@ bool CReferenceNavigator::showPlace(const Place& place)
     const bool shown = selectClass(place.className);
     if (shown) {
         COpcodeTree* tree = m_frame->opcodeTree();
-        QTreeWidgetItem* item = tree->topLevelItem(0);
+        const auto itemAt = [tree](const std::vector<int>& path) {
+            QTreeWidgetItem* item = tree->topLevelItem(0);
+            for (int index : path)
+                item = item && index < item->childCount() ? item->child(index) : nullptr;
+            return item;
+        };
+        for (const std::vector<int>& path : place.expanded)
+            if (QTreeWidgetItem* item = itemAt(path))
+                item->setExpanded(true);
+        QTreeWidgetItem* item = place.itemSelected ? tree->topLevelItem(0) : nullptr;
         for (int index : place.itemPath) {
             if (!item || index >= item->childCount())
                 break;
@@ -658,6 +691,9 @@ bool CReferenceNavigator::showPlace(const Place& place)
         }
         if (place.instructionByte)
             m_frame->codeTabs()->codePane()->chooseInstructionAtByte(*place.instructionByte);
+        // The tree lays its items out later; its scroll range must hold the
+        // place's position now.
+        tree->doItemsLayout();
         tree->verticalScrollBar()->setValue(place.scroll);
     }
     m_navigating = false;
@@ -730,32 +766,46 @@ void CReferenceNavigator::updateHistoryActions()
     m_forward->setEnabled(!m_forwardPlaces.empty());
 }
 
+void CReferenceNavigator::goToInstruction(std::size_t instruction)
+{
+    const CodeListing* listing = m_frame->codeTabs()->codePane()->listing();
+    if (!listing || instruction >= listing->instructionCount())
+        return;
+    pushBack();
+    // The hex pane's cursor selects the code in the tree, which chooses the
+    // instruction in the Code tab.
+    m_frame->hexPane()->setCursorOffset(listing->fileRangeOf(instruction).start);
+    m_lastPlace = currentPlace();
+    updateHistoryActions();
+}
+
 void CReferenceNavigator::goToDeclaration()
 {
     COpcodeTree* tree = m_frame->opcodeTree();
     const RefAST root = tree->shownRoot();
     if (!root)
         return;
-    // A branch in the Code tab goes to its target.
+    // An operand of the instruction chosen in the Code tab: a branch or a
+    // switch's target goes to its instruction; a pool entry that names no
+    // class or member (a string, a number, a call site) goes to the entry.
     const CCodePane* code = m_frame->codeTabs()->codePane();
     const ItemNode found = nodeOfPath(root, pathOf(tree->currentItem()));
-    if (found.node && found.node->getType() == T::CODE_BYTES && code->listing() && code->chosenInstruction()) {
-        const Instruction& in = code->listing()->instructions()[*code->chosenInstruction()];
-        const OperandLayout layout = in.info->layout;
-        if (layout == OperandLayout::Branch || layout == OperandLayout::WideBranch) {
-            if (const auto target = code->listing()->instructionAtCodeOffset(in.target)) {
-                pushBack();
-                m_frame->hexPane()->setCursorOffset(code->listing()->fileRangeOf(*target).start);
-                m_lastPlace = currentPlace();
-                updateHistoryActions();
+    std::uint32_t operandEntry = 0;
+    const bool onInstruction = code->listing() && code->chosenInstruction();
+    if (onInstruction) {
+        if (const std::optional<OperandLink> link = code->followedLink()) {
+            if (link->kind == OperandLink::Kind::Instruction) {
+                goToInstruction(link->targetInstruction);
+                return;
             }
-            return;
+            operandEntry = link->poolIndex;
         }
     }
     // A pc of an exception table, line number or local variable entry goes
     // to the instruction at that offset of its code.
-    if (found.node && (found.node->getType() == T::START_PC || found.node->getType() == T::END_PC
-                       || found.node->getType() == T::HANDLER_PC)) {
+    if (!onInstruction && found.node
+        && (found.node->getType() == T::START_PC || found.node->getType() == T::END_PC
+            || found.node->getType() == T::HANDLER_PC)) {
         const RefAST codeBytes = childOfType(enclosingCode(root, pathOf(tree->currentItem())), T::CODE_BYTES);
         const std::vector<unsigned char>* bytes = byteArrayValue(codeBytes);
         const std::uint16_t pc = shortValue(found.node);
@@ -789,7 +839,8 @@ void CReferenceNavigator::goToDeclaration()
     }
     // Any other index into the pool goes to its entry.
     const ConstantPoolView pool(root);
-    const std::uint16_t index = found.node && found.poolIndex < 0 && isPoolIndexItem(found.node, found.parent)
+    const std::uint32_t index = operandEntry ? operandEntry
+        : !onInstruction && found.node && found.poolIndex < 0 && isPoolIndexItem(found.node, found.parent)
         ? shortValue(found.node)
         : 0;
     const RefAST entry = index ? pool.entry(index) : nullAST;
@@ -825,39 +876,6 @@ bool CReferenceNavigator::eventFilter(QObject* watched, QEvent* event)
             goToDeclaration();
             return true;
         }
-    } else if (watched == m_frame->codeTabs()->codePane()->viewport() && event->type() == QEvent::MouseMove) {
-        // An instruction whose operand leads somewhere shows the pointing
-        // hand: Ctrl+click follows it.
-        CCodePane* code = m_frame->codeTabs()->codePane();
-        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        bool link = false;
-        if (code->listing()) {
-            const auto line = static_cast<std::size_t>(code->cursorForPosition(at).blockNumber());
-            if (const auto i = code->listing()->instructionOfLine(line)) {
-                switch (code->listing()->instructions()[*i].info->layout) {
-                case OperandLayout::PoolIndexByte:
-                case OperandLayout::PoolIndex:
-                case OperandLayout::InterfaceCall:
-                case OperandLayout::MultiArray:
-                case OperandLayout::Branch:
-                case OperandLayout::WideBranch:
-                    link = true;
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        if (link)
-            code->viewport()->setCursor(Qt::PointingHandCursor);
-        else
-            code->viewport()->unsetCursor();
-    } else if (watched == m_frame->codeTabs()->codePane()->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        // Ctrl+click on an instruction follows its operand, once the click
-        // has chosen it.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier))
-            QTimer::singleShot(0, this, &CReferenceNavigator::goToDeclaration);
     }
     // While the index is being built, Escape anywhere in the window cancels
     // it, and still does what it does where it is pressed (clearing the

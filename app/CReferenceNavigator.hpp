@@ -75,6 +75,9 @@ public:
     // class is not in what is open.
     bool goTo(const std::string& className, std::uint32_t byteOffset, bool outermostItem = false);
     void goToDeclaration();
+    // Chooses instruction `instruction` of the code shown in the Code tab,
+    // recording the place left for Back.
+    void goToInstruction(std::size_t instruction);
     // The subclasses and implementers of a class within what is open,
     // direct or all, and the methods that override a method.
     void findSubclasses(const ItemTarget& target, bool all);
@@ -91,7 +94,9 @@ protected:
 private:
     struct Place {
         std::string className;
+        bool itemSelected = false; // a class just shown has no item selected
         std::vector<int> itemPath; // child indexes from the top item
+        std::vector<std::vector<int>> expanded; // the expanded items' paths: the scroll's range
         std::optional<std::size_t> instructionByte; // the chosen instruction's first byte
         int scroll = 0;
     };

@@ -150,3 +150,8 @@ bool readListedClassBytes(const std::string& file, const std::string& dottedName
     bytes = *source.classBytes();
     return true;
 }
+
+std::string countOf(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}

@@ -86,4 +86,7 @@ private:
     bool m_enabled;
 };
 
+// "1 class", "2 classes": a count with its noun in the number it takes.
+std::string countOf(std::size_t count, const char* one, const char* many);
+
 #endif

@@ -190,7 +190,7 @@ public:
 
     int finish() const
     {
-        std::cout << m_tally.changed << " changed (" << m_tally.differences << " differences), " << m_tally.same
+        std::cout << m_tally.changed << " changed (" << countOf(m_tally.differences, "difference", "differences") << "), " << m_tally.same
                   << " same, " << m_tally.onlyLeft << " only left, " << m_tally.onlyRight << " only right";
         if (m_tally.failed)
             std::cout << ", " << m_tally.failed << " not loaded";

@@ -113,7 +113,7 @@ int runVerify(const Arguments& args)
     }
     if (!classFound)
         throw UsageError{"no class " + onlyClass + " in " + files.front() + " (see: quillon-cli list " + files.front() + ")"};
-    std::cout << tally.classes << " classes verified, " << tally.withProblems << " with problems (" << tally.format
+    std::cout << countOf(tally.classes, "class", "classes") << " verified, " << tally.withProblems << " with problems (" << tally.format
               << " format, " << tally.code << " code)\n";
     return tally.withProblems ? kExitFailures : kExitOk;
 }

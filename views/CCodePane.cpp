@@ -2,8 +2,12 @@
 
 #include "WidgetText.hpp"
 
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
@@ -25,12 +29,33 @@ const QColor kFaultColor(190, 0, 0);
 } // namespace
 
 // The strip left of the text; the pane paints it and answers its tool tips.
+// A range's bar leads to the range's handler.
 class CodeMargin : public QWidget {
 public:
-    explicit CodeMargin(CCodePane* pane) : QWidget(pane), m_pane(pane) { setObjectName(QStringLiteral("CodeMargin")); }
+    explicit CodeMargin(CCodePane* pane) : QWidget(pane), m_pane(pane)
+    {
+        setObjectName(QStringLiteral("CodeMargin"));
+        setMouseTracking(true);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override { m_pane->paintMargin(event); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_pane->handlerRangeAt(event->position().toPoint()))
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const std::optional<std::size_t> range =
+            event->button() == Qt::LeftButton ? m_pane->handlerRangeAt(event->position().toPoint()) : std::nullopt;
+        if (range)
+            emit m_pane->instructionRequested(*m_pane->listing()->exceptionRanges()[*range].handlerInstruction);
+        else
+            QWidget::mousePressEvent(event);
+    }
     bool event(QEvent* event) override
     {
         if (event->type() != QEvent::ToolTip)
@@ -56,6 +81,8 @@ CCodePane::CCodePane(QWidget* parent) : QPlainTextEdit(parent), m_margin(new Cod
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     connect(this, &QPlainTextEdit::updateRequest, this, &CCodePane::updateMargin);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CCodePane::onCursorMoved);
+    viewport()->setMouseTracking(true);
+    m_textCursorShape = viewport()->cursor().shape();
     showMessage("");
 }
 
@@ -64,6 +91,9 @@ CCodePane::~CCodePane() = default;
 void CCodePane::showLines(const QString& text, QTextOption::WrapMode wrap)
 {
     m_filling = true;
+    // No link of the text replaced stays under the mouse.
+    m_hovered.reset();
+    viewport()->setCursor(m_textCursorShape);
     setWordWrapMode(wrap);
     setLineWrapMode(wrap == QTextOption::NoWrap ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     setPlainText(text);
@@ -148,6 +178,118 @@ void CCodePane::mouseReleaseEvent(QMouseEvent* event)
     // chooses that instruction again after the choice was taken back.
     if (!m_chosen)
         onCursorMoved();
+    // The click has put the text cursor on the link's line, which is what
+    // followedLink() reads.
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)
+        && linkAt(event->position().toPoint()))
+        emit followRequested();
+}
+
+void CCodePane::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && followedLink()) {
+        emit followRequested();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void CCodePane::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The commands act on the instruction chosen, so the one clicked is
+    // chosen first.
+    if (m_listing && event->reason() == QContextMenuEvent::Mouse) {
+        const QTextCursor at = cursorForPosition(event->pos());
+        if (m_listing->instructionOfLine(static_cast<std::size_t>(at.blockNumber()))) {
+            setTextCursor(at);
+            if (!m_chosen)
+                onCursorMoved();
+        }
+    }
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QAction*> commands = actions();
+    if (!commands.isEmpty()) {
+        QAction* first = menu->actions().value(0);
+        menu->insertActions(first, commands);
+        menu->insertSeparator(first);
+    }
+    menu->popup(event->globalPos());
+}
+
+// ---- Links -----------------------------------------------------------------------------
+
+void CCodePane::mouseMoveEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseMoveEvent(event);
+    hover(event->buttons() == Qt::NoButton ? linkAt(event->position().toPoint()) : std::nullopt);
+}
+
+bool CCodePane::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave)
+        hover(std::nullopt);
+    return QPlainTextEdit::viewportEvent(event);
+}
+
+void CCodePane::hover(const std::optional<OperandLink>& link)
+{
+    const auto same = [](const std::optional<OperandLink>& a, const std::optional<OperandLink>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->line == b->line && a->begin == b->begin));
+    };
+    // The text control sets the viewport's cursor on every move; the shape
+    // is set again after it.
+    viewport()->setCursor(link ? Qt::PointingHandCursor : m_textCursorShape);
+    if (same(link, m_hovered))
+        return;
+    m_hovered = link;
+    markLines();
+}
+
+std::pair<int, int> CCodePane::widgetSpanOf(const OperandLink& link) const
+{
+    if (!m_listing || link.line >= m_listing->lines().size())
+        return {0, 0};
+    // Lines are class-file text: a comment may hold characters that take
+    // several bytes, so the columns are counted in the widget's text.
+    const std::string& line = m_listing->lines()[link.line];
+    return {static_cast<int>(toWidgetText(line.substr(0, link.begin)).size()),
+            static_cast<int>(toWidgetText(line.substr(0, link.end)).size())};
+}
+
+std::optional<OperandLink> CCodePane::linkAt(const QPoint& pos) const
+{
+    const std::optional<std::size_t> line = m_listing ? lineAt(pos.y()) : std::nullopt;
+    if (!line)
+        return std::nullopt;
+    const QTextCursor nearest = cursorForPosition(pos);
+    if (nearest.blockNumber() != static_cast<int>(*line))
+        return std::nullopt;
+    // The nearest boundary between characters: the character under the
+    // mouse is the one before it when the boundary lies right of the mouse.
+    int column = nearest.positionInBlock();
+    if (cursorRect(nearest).left() > pos.x())
+        --column;
+    if (column < 0 || column >= nearest.block().length() - 1)
+        return std::nullopt;
+    for (const OperandLink& link : m_listing->linksOfLine(*line)) {
+        const std::pair<int, int> span = widgetSpanOf(link);
+        if (span.first <= column && column < span.second)
+            return link;
+    }
+    return std::nullopt;
+}
+
+std::optional<OperandLink> CCodePane::followedLink() const
+{
+    if (!m_listing || !m_chosen)
+        return std::nullopt;
+    // The text cursor may stand elsewhere when the instruction was chosen
+    // from the hex pane or the history; its first line stands for it then.
+    auto line = static_cast<std::size_t>(textCursor().blockNumber());
+    if (m_listing->instructionOfLine(line) != m_chosen)
+        line = m_listing->firstLineOf(*m_chosen);
+    return m_listing->linkFollowedFrom(line);
 }
 
 void CCodePane::markLines()
@@ -167,6 +309,24 @@ void CCodePane::markLines()
         const std::size_t first = m_listing->firstLineOf(*m_chosen);
         for (std::size_t line = first; line < first + m_listing->lineCountOf(*m_chosen); ++line)
             markLine(line, chosen);
+    }
+    if (m_listing && m_hovered) {
+        QTextCursor span(document()->findBlockByNumber(static_cast<int>(m_hovered->line)));
+        const std::pair<int, int> columns = widgetSpanOf(*m_hovered);
+        const int start = span.position();
+        span.setPosition(start + columns.first);
+        span.setPosition(start + columns.second, QTextCursor::KeepAnchor);
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = span;
+        mark.format.setFontUnderline(true);
+        mark.format.setForeground(palette().link());
+        // On the chosen instruction's highlight the link takes its colours;
+        // a mark without a background of its own is not painted over it.
+        if (m_chosen && m_listing->instructionOfLine(m_hovered->line) == m_chosen) {
+            mark.format.setForeground(palette().highlightedText());
+            mark.format.setBackground(palette().highlight());
+        }
+        marks.append(mark);
     }
     if (m_listing && m_listing->faulted()) {
         QTextCharFormat fault;
@@ -221,6 +381,22 @@ std::optional<std::size_t> CCodePane::lineAt(int y) const
             break;
         if (y < box.bottom())
             return static_cast<std::size_t>(block.blockNumber());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> CCodePane::handlerRangeAt(const QPoint& pos) const
+{
+    const std::optional<std::size_t> line = m_listing ? lineAt(pos.y()) : std::nullopt;
+    const std::optional<std::size_t> instruction = line ? m_listing->instructionOfLine(*line) : std::nullopt;
+    if (!instruction)
+        return std::nullopt;
+    const std::vector<ExceptionRange>& ranges = m_listing->exceptionRanges();
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const ExceptionRange& range = ranges[i];
+        if (range.firstInstruction <= *instruction && *instruction < range.endInstruction
+            && laneX(range.lane) <= pos.x() && pos.x() < laneX(range.lane) + kLaneWidth && range.handlerInstruction)
+            return i;
     }
     return std::nullopt;
 }

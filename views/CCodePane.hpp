@@ -4,6 +4,13 @@
 // handler and what it catches. Choosing an instruction, with the mouse or
 // the keys, announces the bytes it occupies.
 //
+// Operands that lead somewhere (a pool entry, a branch's or a switch case's
+// target) are links: underlined, with the pointing hand, while the mouse is
+// over them; Ctrl+click on one, or Enter on its line, asks to follow it. A
+// bar of an exception range in the margin leads to the range's handler.
+// The context menu shows the commands the window gave the pane (its
+// actions) above copying, after choosing the instruction clicked.
+//
 // In place of a listing the pane can show a sentence (the selected item is
 // not in a method with code).
 #ifndef QUILLON_VIEWS_CCODEPANE_HPP
@@ -17,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class CCodePane : public QPlainTextEdit {
     Q_OBJECT
@@ -48,18 +56,43 @@ public:
     int marginWidth() const;
     QString marginToolTipAt(const QPoint& pos) const;
     QWidget* margin() const { return m_margin; }
+    // The exception range whose bar is at `pos` of the margin (an index of
+    // the listing's ranges), when its handler is an instruction.
+    std::optional<std::size_t> handlerRangeAt(const QPoint& pos) const;
+
+    // The link under `pos` of the viewport.
+    std::optional<OperandLink> linkAt(const QPoint& pos) const;
+    // The link under the mouse, shown underlined.
+    const std::optional<OperandLink>& hoveredLink() const { return m_hovered; }
+    // What Go to Declaration follows in the chosen instruction: the link of
+    // the line the text cursor is on (each case line of a switch has its
+    // own; the switch's other lines lead to its default).
+    std::optional<OperandLink> followedLink() const;
+    // The columns [first, second) of the widget's line that `link` covers.
+    std::pair<int, int> widgetSpanOf(const OperandLink& link) const;
 
 signals:
     // An instruction was chosen; `range` is where its bytes are in the class file.
     void instructionChosen(ByteRange range);
+    // Ctrl+click on a link, or Enter on a line with one: followedLink() is
+    // to be followed.
+    void followRequested();
+    // A click on an exception range's bar: its handler, instruction
+    // `instruction`, is to be gone to.
+    void instructionRequested(std::size_t instruction);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     friend class CodeMargin;
     void paintMargin(QPaintEvent* event);
+    void hover(const std::optional<OperandLink>& link);
     void onCursorMoved();
     void updateMargin(const QRect& rect, int dy);
     void placeMargin();
@@ -73,6 +106,8 @@ private:
     std::string m_message; // the sentence shown while there is no listing
     QWidget* m_margin = nullptr;
     bool m_filling = false; // cursor moves while the text is replaced choose nothing
+    std::optional<OperandLink> m_hovered;
+    Qt::CursorShape m_textCursorShape; // the viewport's own cursor, off the links
 };
 
 #endif

@@ -45,6 +45,7 @@ CodeListing::CodeListing(const RefAST& codeAttribute, const ConstantPoolView& po
 
     readLineNumbers();
     readExceptionTable(pool);
+    m_links = operandLinks(m_disassembly.instructions, m_lines, m_firstLine, pool);
 }
 
 void CodeListing::readLineNumbers()
@@ -169,4 +170,34 @@ std::string CodeListing::exceptionToolTipAt(std::size_t line) const
                 pcRange(range));
     }
     return tip;
+}
+
+std::vector<OperandLink> CodeListing::linksOfLine(std::size_t line) const
+{
+    auto link = std::lower_bound(m_links.begin(), m_links.end(), line,
+                                 [](const OperandLink& at, std::size_t wanted) { return at.line < wanted; });
+    std::vector<OperandLink> found;
+    for (; link != m_links.end() && link->line == line; ++link)
+        found.push_back(*link);
+    return found;
+}
+
+std::optional<OperandLink> CodeListing::linkFollowedFrom(std::size_t line) const
+{
+    const std::optional<std::size_t> instruction = instructionOfLine(line);
+    if (!instruction)
+        return std::nullopt;
+    // The head and the closing brace of a switch lead to its default, on
+    // the line before the brace.
+    const OperandLayout layout = instructions()[*instruction].info->layout;
+    if (layout == OperandLayout::TableSwitch || layout == OperandLayout::LookupSwitch) {
+        const std::size_t first = firstLineOf(*instruction);
+        const std::size_t last = first + lineCountOf(*instruction) - 1;
+        if (line == first || line == last)
+            line = last - 1;
+    }
+    const std::vector<OperandLink> links = linksOfLine(line);
+    if (links.empty())
+        return std::nullopt;
+    return links.front();
 }

@@ -8,6 +8,7 @@
 
 #include "ConstantPoolView.hpp"
 #include "Disassembler.hpp"
+#include "OperandLinks.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,15 @@ public:
     // range that covers the line's instruction or has its handler there.
     std::string exceptionToolTipAt(std::size_t line) const;
 
+    // The operands that lead somewhere, in the order of the lines.
+    const std::vector<OperandLink>& links() const { return m_links; }
+    // The links of line `line`, left to right.
+    std::vector<OperandLink> linksOfLine(std::size_t line) const;
+    // What Go to Declaration follows from line `line`: the line's own link
+    // (a switch's case line leads to that case); on the other lines of a
+    // switch, its default target; none for an instruction without one.
+    std::optional<OperandLink> linkFollowedFrom(std::size_t line) const;
+
 private:
     void readLineNumbers();
     void readExceptionTable(const ConstantPoolView& pool);
@@ -78,6 +88,7 @@ private:
     std::vector<std::string> m_sourceLine; // per instruction
     std::vector<ExceptionRange> m_ranges;
     int m_laneCount = 0;
+    std::vector<OperandLink> m_links;
 };
 
 #endif

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -219,6 +220,103 @@ TEST_F(Navigation, FindUsagesLeadsToTheInstructionAndBackReturns)
     EXPECT_EQ(rangeOf(tree().currentItem()), method);
     EXPECT_FALSE(navigator().backAction()->isEnabled());
     EXPECT_TRUE(navigator().forwardAction()->isEnabled());
+}
+
+// Enter on a use in the Usages pane leads to it everywhere it shows: the
+// class, the code's tree item, the instruction and its bytes.
+TEST_F(Navigation, EnterOnAUseLeadsToItsInstructionEverywhereAndBackReturns)
+{
+    navigator().finishIndexing();
+    select("a.Callee");
+    QTreeWidgetItem* field = itemWithRange(rangeOfFirst(callee(), T::FIELD_INFO));
+    ASSERT_NE(field, nullptr);
+    tree().setCurrentItem(field);
+    navigator().findUsagesAction()->trigger();
+    navigator().finishListing();
+    CUsagesPane& pane = *navigator().usagesPane();
+    ASSERT_EQ(pane.useCount(), 1);
+    QTreeWidget& uses = *pane.tree();
+    uses.setCurrentItem(uses.topLevelItem(0)->child(0)->child(0));
+    QTest::keyClick(&uses, Qt::Key_Return);
+
+    // getstatic a/Callee.f at 6 of a/Caller.call.
+    const ByteRange code = rangeOfFirst(caller(), T::CODE_BYTES);
+    EXPECT_EQ(shownClass(), "a.Caller");
+    ASSERT_NE(tree().currentItem(), nullptr);
+    EXPECT_EQ(rangeOf(tree().currentItem()), code);
+    EXPECT_EQ(chosenCodeOffset(), std::optional<std::uint32_t>(6));
+    EXPECT_EQ(frame().hexPane()->highlight(), (ByteRange{code.start + 6, code.start + 9}));
+
+    navigator().back();
+    EXPECT_EQ(shownClass(), "a.Callee");
+    EXPECT_EQ(rangeOf(tree().currentItem()), rangeOfFirst(callee(), T::FIELD_INFO));
+}
+
+// Back and Forward through several places return to each as it was left:
+// the class, its tree item, the instruction chosen and the tree's scroll.
+TEST_F(Navigation, BackAndForwardReturnToEachPlaceAsItWasLeft)
+{
+    struct Seen {
+        std::string className;
+        ByteRange item;
+        std::optional<std::uint32_t> instruction;
+        int scroll;
+    };
+    // Each place as the window settles on it.
+    const auto here = [this] {
+        QApplication::processEvents();
+        QTreeWidgetItem* item = tree().currentItem();
+        return Seen{shownClass(), item ? rangeOf(item) : ByteRange{}, chosenCodeOffset(),
+                    tree().verticalScrollBar()->value()};
+    };
+    const auto expectAt = [this](const Seen& seen, const char* step) {
+        SCOPED_TRACE(step);
+        QApplication::processEvents();
+        EXPECT_EQ(shownClass(), seen.className);
+        QTreeWidgetItem* item = tree().currentItem();
+        EXPECT_EQ(item ? rangeOf(item) : ByteRange{}, seen.item);
+        EXPECT_EQ(chosenCodeOffset(), seen.instruction);
+        EXPECT_EQ(tree().verticalScrollBar()->value(), seen.scroll);
+    };
+    // A small tree leaves nothing to scroll.
+    frame().resize(frame().width(), 320);
+    QApplication::processEvents();
+
+    // 1. a/Caller, the code's second call chosen, the tree scrolled to its end.
+    select("a.Caller");
+    const ByteRange code = rangeOfFirst(caller(), T::CODE_BYTES);
+    frame().hexPane()->setCursorOffset(code.start + 3);
+    tree().verticalScrollBar()->setValue(tree().verticalScrollBar()->maximum());
+    const Seen first = here();
+    ASSERT_GT(first.scroll, 0) << "the tree should be taller than its window";
+    // 2. Its declaration in a/Callee (a/Sub names it).
+    navigator().goToDeclarationAction()->trigger();
+    const Seen second = here();
+    EXPECT_EQ(second.className, "a.Callee");
+    // 3. From a/Callee's super class item nowhere (not open), then from a/Sub's to a/Callee.
+    select("a.Sub");
+    tree().setCurrentItem(itemWithRange(rangeOfFirst(sub(), T::EXTENDS))->child(0));
+    tree().verticalScrollBar()->setValue(0);
+    const Seen third = here();
+    QTest::keyClick(&tree(), Qt::Key_Return);
+    const Seen fourth = here();
+    EXPECT_EQ(fourth.className, "a.Callee");
+
+    navigator().back();
+    expectAt(third, "back to a/Sub");
+    navigator().back();
+    // Selecting a/Sub left a/Callee as the declaration showed it.
+    expectAt(second, "back to the declaration");
+    navigator().back();
+    expectAt(first, "back to the call");
+    EXPECT_FALSE(navigator().backAction()->isEnabled());
+    navigator().forward();
+    expectAt(second, "forward to the declaration");
+    navigator().forward();
+    expectAt(third, "forward to a/Sub");
+    navigator().forward();
+    expectAt(fourth, "forward to a/Callee");
+    EXPECT_FALSE(navigator().forwardAction()->isEnabled());
 }
 
 TEST_F(Navigation, GoToDeclarationFindsTheMemberInTheSuperClassAndBackAndForwardReturn)

@@ -356,6 +356,7 @@ TEST_F(Commands, VerifyListsEachProblemWithItsBytesAndExitsByWhatItFound)
 
     const CommandResult one = runCli({"verify", jar, "b.B"});
     EXPECT_EQ(one.status, 0) << one.out;
+    EXPECT_EQ(one.out, "1 class verified, 0 with problems (0 format, 0 code)\n");
     EXPECT_EQ(runCli({"verify", jar, "no.Such"}).status, 2);
     EXPECT_EQ(runCli({"verify"}).status, 2);
 }

@@ -56,6 +56,24 @@ TEST_F(Diff, ArchivesListAddedAndRemovedClassesAndCompareTheRest)
     EXPECT_EQ(same.out, "0 changed (0 differences), 3 same, 0 only left, 0 only right\n");
 }
 
+TEST_F(Diff, ASingleDifferenceIsCountedInTheSingular)
+{
+    const auto withFields = [](std::initializer_list<const char*> names) {
+        ClassFileBuilder b;
+        b.thisClass("e/E").superClass("java/lang/Object");
+        for (const char* name : names)
+            b.addField(0x0002, name, "I");
+        return b.build();
+    };
+    writeFile(m_dir.file("one/e/E.class"), withFields({"a"}));
+    writeFile(m_dir.file("two/e/E.class"), withFields({"a", "b"}));
+    const CommandResult r = runCli({"diff", m_dir.file("one/e/E.class"), m_dir.file("two/e/E.class")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1),
+              "1 changed (1 difference), 0 same, 0 only left, 0 only right\n")
+        << r.out;
+}
+
 TEST_F(Diff, OneClassOfEachSideByEveryFormOfNamingIt)
 {
     const std::string looseLeft = m_dir.file("l/a/A.class");

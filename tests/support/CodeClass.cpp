@@ -44,3 +44,29 @@ ByteVector codeClass()
     b.addAttribute(b.attribute("NestHost", Bytes().u2(nest).u1(9)));
     return b.build();
 }
+
+ByteVector linkClass()
+{
+    ClassFileBuilder b;
+    b.thisClass("c/Links").superClass("java/lang/Object");
+    const std::uint16_t text = b.rawEntry(Bytes().u1(8).u2(b.utf8("h\xc3\xa9llo")));
+    const std::uint16_t owner = b.classRef("c/Links");
+    const std::uint16_t nameAndType = b.rawEntry(Bytes().u1(12).u2(b.nameIndex("helper")).u2(b.nameIndex("()V")));
+    const std::uint16_t helper = b.rawEntry(Bytes().u1(10).u2(owner).u2(nameAndType));
+    const Bytes run = Bytes()
+                          .u1(0x12).u1(text)          // 0: ldc
+                          .u1(0xb8).u2(helper)        // 2: invokestatic
+                          .u1(0xa7).u2(3)             // 5: goto 8
+                          .u1(0x1b)                   // 8: iload_1
+                          .u1(0xab).u1(0).u1(0)       // 9: lookupswitch, padding at 10 and 11
+                          .u4(27).u4(2)               // default 36, two pairs
+                          .u4(1).u4(28).u4(5).u4(27)  // 1 -> 37, 5 -> 36
+                          .u1(0x00)                   // 36: nop
+                          .u1(0xa7).u2(0x10000 - 34)  // 37: goto 3
+                          .u1(0x12).u1(99)            // 40: ldc #99
+                          .u1(0xb1);                  // 42: return
+    b.addMethod(0x0009, "run", "(I)V", {codeAttribute(b, run, Bytes(), 0, {})});
+    b.addMethod(0x0009, "broken", "()V", {codeAttribute(b, Bytes{0xa7, 0, 4, 0xcb, 0}, Bytes(), 0, {})});
+    b.addMethod(0x0009, "helper", "()V", {codeAttribute(b, Bytes{0xb1}, Bytes(), 0, {})});
+    return b.build();
+}

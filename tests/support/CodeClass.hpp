@@ -19,4 +19,19 @@
 // tableswitch), 24 -> 11.
 ByteVector codeClass();
 
+// A class whose code has operands that lead somewhere, and some that look
+// as if they did. c/Links.run(I)V, offset by offset:
+//    0: ldc "h\u00e9llo" (a character of two bytes in the comment)
+//    2: invokestatic c/Links.helper()V
+//    5: goto 8
+//    8: iload_1
+//    9: lookupswitch, default 36, 1 -> 37, 5 -> 36
+//   36: nop
+//   37: goto 3 (inside the invokestatic: no instruction begins there)
+//   40: ldc #99 (no such entry)
+//   42: return
+// c/Links.broken()V: 0: goto 4; 3: an unknown opcode; 4: nop, never decoded.
+// c/Links.helper()V: 0: return.
+ByteVector linkClass();
+
 #endif

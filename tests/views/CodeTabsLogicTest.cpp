@@ -251,4 +251,71 @@ TEST_F(CodeTabsLogic, DetailsDecodeRawAttributesAndSayWhyOthersHaveNone)
     }
 }
 
+// The parts of a listing that lead somewhere, and those that only look so.
+TEST(CodeListingLinks, OperandsThatLeadSomewhereAreLinksOverTheirOwnText)
+{
+    const ParseOutcome parsed = parseBytes(linkClass());
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    const ConstantPoolView pool(parsed.tree);
+    const std::vector<RefAST> methods = childrenOfType(ClassNodes(parsed.tree).methods, T::METHOD_INFO);
+    ASSERT_EQ(methods.size(), 3u);
+    const CodeListing listing{MemberNodes(methods[0]).code, pool};
+    ASSERT_FALSE(listing.faulted());
+    ASSERT_EQ(listing.lines().size(), 13u);
+    ASSERT_EQ(listing.lines()[4], "   9: lookupswitch  { // 2");
+
+    using Kind = OperandLink::Kind;
+    const auto operand = [&listing](std::size_t i) { return "#" + std::to_string(listing.instructions()[i].poolIndex); };
+    const struct {
+        std::size_t line;
+        std::string text; // what the link covers
+        Kind kind;
+        std::size_t target; // Instruction: the instruction it leads to
+    } expected[] = {
+        {0, operand(0), Kind::PoolEntry, 0},
+        {0, "String h\xc3\xa9llo", Kind::PoolEntry, 0},
+        {1, operand(1), Kind::PoolEntry, 0},
+        {1, "Method c/Links.helper:()V", Kind::PoolEntry, 0},
+        {2, "8", Kind::Instruction, 3},  // goto 8
+        {5, "37", Kind::Instruction, 6}, // case 1
+        {6, "36", Kind::Instruction, 5}, // case 5
+        {7, "36", Kind::Instruction, 5}, // default
+    };
+    // Not links: goto 3 (inside an instruction), ldc #99 (no entry), and
+    // everything without an operand.
+    ASSERT_EQ(listing.links().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const OperandLink& link = listing.links()[i];
+        const auto& want = expected[i];
+        SCOPED_TRACE(want.text);
+        EXPECT_EQ(link.line, want.line);
+        EXPECT_EQ(listing.lines()[link.line].substr(link.begin, link.end - link.begin), want.text);
+        EXPECT_EQ(link.kind, want.kind);
+        if (want.kind == Kind::Instruction) {
+            EXPECT_EQ(link.targetInstruction, want.target);
+        }
+        EXPECT_EQ(listing.instructionOfLine(link.line), std::optional<std::size_t>(link.instruction));
+    }
+    EXPECT_EQ(listing.links()[1].poolIndex, listing.instructions()[0].poolIndex);
+
+    // What Go to Declaration follows from each line: a case line its case;
+    // the switch's head and closing brace its default; a line without a
+    // link nothing.
+    const struct {
+        std::size_t line;
+        std::optional<std::size_t> followedLine; // the line of the link followed
+    } followed[] = {{0, 0}, {1, 1}, {3, std::nullopt}, {4, 7}, {5, 5}, {6, 6}, {7, 7}, {8, 7},
+                    {10, std::nullopt}, {11, std::nullopt}, {13, std::nullopt}};
+    for (const auto& c : followed) {
+        const std::optional<OperandLink> link = listing.linkFollowedFrom(c.line);
+        EXPECT_EQ(link ? std::optional<std::size_t>(link->line) : std::nullopt, c.followedLine) << c.line;
+    }
+    EXPECT_EQ(listing.linkFollowedFrom(0)->begin, listing.links()[0].begin); // the operand, not its comment
+
+    // A branch to an offset past the fault of malformed code leads nowhere.
+    const CodeListing broken{MemberNodes(methods[1]).code, pool};
+    ASSERT_TRUE(broken.faulted());
+    EXPECT_TRUE(broken.links().empty());
+}
+
 } // namespace
