@@ -5,6 +5,8 @@
 #include "CCompareFrame.hpp"
 #include "CClassListPane.hpp"
 #include "CJClassList.hpp"
+#include "CJClassRecord.hpp"
+#include "ClassListGroups.hpp"
 #include "CMainFrame.hpp"
 #include "CProblemsPane.hpp"
 #include "ClassCheckRun.hpp"
@@ -17,6 +19,7 @@
 #include "ClassLoading.hpp"
 #include "Text.hpp"
 #include "FolderListing.hpp"
+#include "NestedArchive.hpp"
 #include "OtherFileClasses.hpp"
 #include "UserPrompts.hpp"
 #include "WidgetText.hpp"
@@ -73,6 +76,8 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
     frame->setCloseGuard([this] { return m_editor->mayCloseFile(); });
     frame->classList()->setShowClassTree(
         [this](antlr::RefAST root, const std::string& className) { ShowClassTree(root, className); });
+    frame->classList()->setShowListedClass(
+        [this](const ListedClassRef& ref, const std::string& className) { ShowListedClass(ref, className); });
     m_pDocument->OnNewDocument();
     m_navigator = std::make_unique<CReferenceNavigator>(frame);
 
@@ -156,7 +161,7 @@ void CQuillonApp::OpenFile(const std::string& path)
     openFiles().open({m_strPath});
     m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
     m_editor->fileOpened(m_strPath);
-    showListedClasses(openFiles().files().front().classes);
+    showListedClasses();
     m_navigator->startIndexing();
     showArchiveDisagreements(openFiles().files().front().disagreements);
 }
@@ -196,20 +201,40 @@ void CQuillonApp::continueFolderListing(unsigned generation)
     openFiles().setFolderClasses(0, m_folderWalk->classFiles());
     m_folderWalk.reset();
     m_pMainWnd->statusBarWidget()->clearMessage();
-    showListedClasses(openFiles().files().front().classes);
+    showListedClasses();
     m_navigator->startIndexing();
 }
 
-void CQuillonApp::showListedClasses(const std::vector<std::string>& names)
+void CQuillonApp::showListedClasses()
 {
     CJClassList* list = m_pMainWnd->classList();
-    list->InsertItems(names);
+    list->setGroups(classListGroups(openFiles().files()));
     list->SelectFirstItem();
     if (m_pMainWnd->problemsDock()->isVisible())
         m_classCheck->start();
 }
 
+void CQuillonApp::ShowListedClass(const ListedClassRef& ref, const std::string& className)
+{
+    // One plain file loads its classes by name through the class cache, as
+    // it always has; with several files a name may be listed by two of
+    // them, and a nested archive's class is read from that archive.
+    if (openFiles().files().size() <= 1 && className.find(kNestedSeparator) == std::string::npos) {
+        CJClassRecord record;
+        record.load(className);
+        ShowClassTree(record.syntaxTree(), className);
+        return;
+    }
+    const LoadedListedClass loaded = openFiles().loadListedClass(ref);
+    showClass(loaded.tree, className, &loaded);
+}
+
 void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className)
+{
+    showClass(root, className, nullptr);
+}
+
+void CQuillonApp::showClass(antlr::RefAST root, const std::string& className, const LoadedListedClass* listed)
 {
     // An edited class shows as its edits left it, parsed from its new bytes.
     if (const ClassFileBytes* edited = m_editor ? m_editor->editedBytes(className) : nullptr) {
@@ -225,20 +250,35 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
     setShownClass(root, className);
     // The bytes beside the tree: those the tree was parsed from, or those of
     // the class that failed, with where its parse stopped.
-    const std::string internalName = replaceChar(className, '.', '/');
+    const std::size_t nested = className.rfind(kNestedSeparator);
+    const std::string internalName =
+        replaceChar(nested == std::string::npos ? className : className.substr(nested + 2), '.', '/');
     if (root) {
         m_shownProblems = checkClass(root);
         m_pMainWnd->opcodeTree()->markProblems(m_shownProblems);
         m_pMainWnd->problemsPane()->setProblems(m_shownProblems);
         if (!m_shownProblems.empty())
             m_pMainWnd->classList()->markClass(className);
-        m_pMainWnd->showClassBytes(cachedClassBytes(internalName));
+        m_pMainWnd->showClassBytes(listed ? listed->bytes : cachedClassBytes(internalName));
         if (m_editor)
             m_editor->updateCommands();
         return;
     }
     m_shownProblems.clear();
     const LoadFailure* failure = earlierLoadFailure(internalName);
+    // A failure noted under the name is this line's only when it read the
+    // same bytes: another file may list a class of that name too.
+    if (listed && failure && !(failure->bytes && listed->bytes && *failure->bytes == *listed->bytes))
+        failure = nullptr;
+    if (listed && !failure) {
+        m_pMainWnd->classList()->markClass(className);
+        m_pMainWnd->problemsPane()->setProblems({});
+        m_pMainWnd->showClassBytes(listed->bytes);
+        m_pMainWnd->statusBarWidget()->showMessage(toWidgetText(className + ": " + listed->problem));
+        if (m_editor)
+            m_editor->updateCommands();
+        return;
+    }
     if (failure && !failure->message.empty())
         m_pMainWnd->classList()->markClass(className);
     if (failure && !failure->message.empty())

@@ -4,6 +4,7 @@
 #define QUILLON_APP_CQUILLONAPP_HPP
 
 #include "ClassChecks.hpp"
+#include "OpenFiles.hpp"
 #include "RecentFileList.hpp"
 
 #include <antlr/AST.hpp>
@@ -56,6 +57,9 @@ public:
     bool isListingFolder() const { return m_folderWalk != nullptr; }
 
     void ShowClassTree(antlr::RefAST root, const std::string& className);
+    // Shows the class of a line of the class list: loaded from the file that
+    // lists it when several files are open or it is a nested archive's.
+    void ShowListedClass(const ListedClassRef& ref, const std::string& className);
 
     // File > Compare With... (a file) and Compare With Folder...: asks for
     // the other file, then passes it to CompareWith.
@@ -94,7 +98,9 @@ private:
     // Says where the archive just opened disagrees with itself or with the
     // JVM's reading of it (ArchiveClassEntries.hpp).
     void showArchiveDisagreements(const std::vector<std::string>& disagreements);
-    void showListedClasses(const std::vector<std::string>& names);
+    void showListedClasses();
+    // `listed`, when not null, is where the tree and its bytes came from.
+    void showClass(antlr::RefAST root, const std::string& className, const LoadedListedClass* listed);
     void showComparison(antlr::RefAST left, const QString& leftTitle, antlr::RefAST right, const QString& rightTitle);
     void setShownClass(antlr::RefAST root, const std::string& className);
 
