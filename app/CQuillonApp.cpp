@@ -25,6 +25,7 @@
 #include "WidgetText.hpp"
 
 #include <QAction>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDockWidget>
@@ -36,6 +37,26 @@
 
 #include <algorithm>
 #include <vector>
+
+namespace {
+
+std::vector<std::string> localPaths(const QStringList& paths)
+{
+    std::vector<std::string> local;
+    for (const QString& path : paths)
+        local.push_back(QFile::encodeName(path).toStdString());
+    return local;
+}
+
+QStringList widgetPaths(const std::vector<std::string>& paths)
+{
+    QStringList shown;
+    for (const std::string& path : paths)
+        shown << QFile::decodeName(QByteArray::fromStdString(path));
+    return shown;
+}
+
+} // namespace
 
 CQuillonApp::CQuillonApp() = default;
 
@@ -67,6 +88,9 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
     connect(frame->fileOpenFolderAction(), &QAction::triggered, this, &CQuillonApp::OnFileOpenFolder);
     connect(frame, &CMainFrame::fileDropped, this,
             [this](const QString& path) { OpenFile(QFile::encodeName(path).toStdString()); });
+    connect(frame, &CMainFrame::filesDropped, this, [this](const QStringList& paths) { OpenSeveralFiles(localPaths(paths)); });
+    connect(frame->fileAddToOpenAction(), &QAction::triggered, this, &CQuillonApp::OnFileAddToOpenFiles);
+    connect(frame->recentFilesMenu(), &QMenu::aboutToShow, this, &CQuillonApp::fillRecentFilesMenu);
     connect(frame->fileNewAction(), &QAction::triggered, this, &CQuillonApp::OnFileNew);
     connect(frame->appAboutAction(), &QAction::triggered, this, &CQuillonApp::OnAppAbout);
     connect(frame->fileCompareWithAction(), &QAction::triggered, this, &CQuillonApp::OnFileCompareWith);
@@ -99,9 +123,10 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
 
     frame->show();
 
-    // A file named on the command line is opened as File > Open opens it.
+    // The files named on the command line are opened as File > Open opens
+    // the files chosen in its dialog.
     if (arguments.size() > 1)
-        OpenFile(QFile::encodeName(arguments.at(1)).toStdString());
+        OpenSeveralFiles(localPaths(arguments.mid(1)));
     return true;
 }
 
@@ -113,10 +138,18 @@ void CQuillonApp::OnAppAbout()
 
 void CQuillonApp::OnFileOpen()
 {
-    const QString chosen = userPrompts().openFileName(m_pMainWnd.get(), openFileFilters());
+    const QStringList chosen = userPrompts().openFileNames(m_pMainWnd.get(), openFileFilters());
     if (chosen.isEmpty())
         return;
-    OpenFile(QFile::encodeName(chosen).toStdString());
+    OpenSeveralFiles(localPaths(chosen));
+}
+
+void CQuillonApp::OnFileAddToOpenFiles()
+{
+    const QStringList chosen = userPrompts().openFileNames(m_pMainWnd.get(), openFileFilters());
+    if (chosen.isEmpty())
+        return;
+    AddToOpenFiles(localPaths(chosen));
 }
 
 void CQuillonApp::OnFileOpenFolder()
@@ -137,16 +170,8 @@ void CQuillonApp::OpenFile(const std::string& path)
     // Unsaved edits are saved, dropped or keep the file open, as the user says.
     if (m_editor && !m_editor->mayCloseFile())
         return;
-    const unsigned generation = ++m_openGeneration;
-    m_folderWalk.reset();
-    m_classCheck->reset();
-    m_navigator->cancelIndexing();
+    const unsigned generation = clearWhatIsOpen();
     m_strPath = path;
-    m_pMainWnd->classListPane()->clearFilter();
-    m_pMainWnd->classList()->DeleteAllItems();
-    m_pMainWnd->opcodeTree()->deleteAllItems();
-    m_pMainWnd->showClassBytes(nullptr);
-    setShownClass(nullptr, std::string());
 
     if (isFolderPath(m_strPath)) {
         openFiles().openFolder(m_strPath);
@@ -164,6 +189,110 @@ void CQuillonApp::OpenFile(const std::string& path)
     showListedClasses();
     m_navigator->startIndexing();
     showArchiveDisagreements(openFiles().files().front().disagreements);
+}
+
+unsigned CQuillonApp::clearWhatIsOpen()
+{
+    const unsigned generation = ++m_openGeneration;
+    m_folderWalk.reset();
+    m_classCheck->reset();
+    m_navigator->cancelIndexing();
+    m_pMainWnd->classListPane()->clearFilter();
+    m_pMainWnd->classList()->DeleteAllItems();
+    m_pMainWnd->opcodeTree()->deleteAllItems();
+    m_pMainWnd->showClassBytes(nullptr);
+    setShownClass(nullptr, std::string());
+    return generation;
+}
+
+void CQuillonApp::OpenSeveralFiles(const std::vector<std::string>& paths)
+{
+    if (paths.size() <= 1) {
+        if (!paths.empty())
+            OpenFile(paths.front());
+        return;
+    }
+    if (m_editor && !m_editor->mayCloseFile())
+        return;
+    clearWhatIsOpen();
+    m_strPath = paths.front();
+    // Every file is listed at once here, a folder too: only one folder
+    // alone is listed in steps.
+    openFiles().open(paths);
+    m_pDocument->SetPathNames(widgetPaths(paths), true);
+    m_editor->fileOpened(m_strPath);
+    showListedClasses();
+    m_navigator->startIndexing();
+    showArchiveDisagreements(allDisagreements());
+}
+
+void CQuillonApp::AddToOpenFiles(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    if (openFiles().files().empty() || isListingFolder()) {
+        OpenSeveralFiles(paths);
+        return;
+    }
+    // What is open stays open, edits included: the new files come last.
+    m_classCheck->reset();
+    m_navigator->cancelIndexing();
+    openFiles().add(paths);
+    std::vector<std::string> all;
+    for (const ::OpenFile& file : openFiles().files())
+        all.push_back(file.path);
+    m_pDocument->SetPathNames(widgetPaths(all), true);
+    CJClassList* list = m_pMainWnd->classList();
+    list->setGroups(classListGroups(openFiles().files()));
+    if (list->selectedName().empty())
+        list->SelectFirstItem();
+    if (m_pMainWnd->problemsDock()->isVisible())
+        m_classCheck->start();
+    if (m_editor)
+        m_editor->updateCommands();
+    m_navigator->startIndexing();
+    showArchiveDisagreements(allDisagreements());
+}
+
+void CQuillonApp::OpenRecentFile(int entry)
+{
+    const QList<QStringList> sets = m_recentFiles.entrySets();
+    if (entry < 0 || entry >= sets.size())
+        return;
+    OpenSeveralFiles(localPaths(sets.at(entry)));
+}
+
+void CQuillonApp::fillRecentFilesMenu()
+{
+    QMenu* menu = m_pMainWnd->recentFilesMenu();
+    menu->clear();
+    const QList<QStringList> sets = m_recentFiles.entrySets();
+    for (int i = 0; i < sets.size(); ++i) {
+        const QStringList& paths = sets.at(i);
+        QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(paths.front()).fileName());
+        if (paths.size() > 1)
+            text += QStringLiteral(" +%1 more").arg(paths.size() - 1);
+        QAction* action = menu->addAction(text);
+        action->setStatusTip(paths.join(QStringLiteral(", ")));
+        connect(action, &QAction::triggered, this, [this, i] { OpenRecentFile(i); });
+    }
+    if (sets.isEmpty())
+        menu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+}
+
+std::vector<std::string> CQuillonApp::allDisagreements() const
+{
+    // With several files each clause names its file.
+    const std::vector<::OpenFile>& files = openFiles().files();
+    std::vector<std::string> clauses;
+    for (const ::OpenFile& file : files)
+        for (const std::string& clause : file.disagreements)
+            clauses.push_back(files.size() > 1 ? QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.path)))
+                                                         .fileName()
+                                                         .toStdString() +
+                                                     ": " + clause
+                                               : clause);
+    return clauses;
 }
 
 void CQuillonApp::showArchiveDisagreements(const std::vector<std::string>& disagreements)
@@ -225,6 +354,11 @@ void CQuillonApp::ShowListedClass(const ListedClassRef& ref, const std::string& 
         ShowClassTree(record.syntaxTree(), className);
         return;
     }
+    // The edits are of the first file's classes (made while it was open alone).
+    if (ref.file == 0 && m_editor && m_editor->editedBytes(className)) {
+        ShowClassTree(nullptr, className);
+        return;
+    }
     const LoadedListedClass loaded = openFiles().loadListedClass(ref);
     showClass(loaded.tree, className, &loaded);
 }
@@ -237,7 +371,7 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
 void CQuillonApp::showClass(antlr::RefAST root, const std::string& className, const LoadedListedClass* listed)
 {
     // An edited class shows as its edits left it, parsed from its new bytes.
-    if (const ClassFileBytes* edited = m_editor ? m_editor->editedBytes(className) : nullptr) {
+    if (const ClassFileBytes* edited = m_editor && !listed ? m_editor->editedBytes(className) : nullptr) {
         std::string problem;
         root = parseClassBytes(*edited, problem);
         m_pMainWnd->opcodeTree()->ShowClass(root, className);

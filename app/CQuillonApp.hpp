@@ -43,6 +43,8 @@ public:
     void OnFileOpen();
     // Asks for a folder, then opens it with OpenFile.
     void OnFileOpenFolder();
+    // File > Add to Open Files...: asks for files, then AddToOpenFiles.
+    void OnFileAddToOpenFiles();
     // Ctrl+N: a new untitled document; the panes keep what they show.
     void OnFileNew();
     // What File > Open does with the chosen path: empties the class sources
@@ -53,6 +55,16 @@ public:
     // A folder is listed in steps between which the window goes on
     // responding; its first line is selected when the listing is complete.
     void OpenFile(const std::string& path);
+    // Several files at once (the command line, File > Open with several
+    // chosen, a drop): every file below a header of its own in the class
+    // list, a class looked up in its own file first, then in the others in
+    // the order given. One path is OpenFile's.
+    void OpenSeveralFiles(const std::vector<std::string>& paths);
+    // Opens `paths` after the files open, which stay open with the class
+    // shown and the edits; nothing open: as OpenSeveralFiles.
+    void AddToOpenFiles(const std::vector<std::string>& paths);
+    // Opens entry `entry` of the recent-file list (newest 0), all its files.
+    void OpenRecentFile(int entry);
     // Whether a folder's listing is still under way.
     bool isListingFolder() const { return m_folderWalk != nullptr; }
 
@@ -95,6 +107,12 @@ public:
 
 private:
     void continueFolderListing(unsigned generation);
+    // Stops work over what is open and empties the panes; returns the new
+    // generation of what is open.
+    unsigned clearWhatIsOpen();
+    void fillRecentFilesMenu();
+    // The disagreements of every open file.
+    std::vector<std::string> allDisagreements() const;
     // Says where the archive just opened disagrees with itself or with the
     // JVM's reading of it (ArchiveClassEntries.hpp).
     void showArchiveDisagreements(const std::vector<std::string>& disagreements);

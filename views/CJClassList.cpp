@@ -98,8 +98,12 @@ void CJClassList::InsertItems(const std::vector<std::string>& classNames)
 
 void CJClassList::setGroups(std::vector<ClassListGroup> groups)
 {
+    const std::optional<ListedClassRef> chosen =
+        m_chosen >= 0 ? m_model->refAt(static_cast<std::size_t>(m_chosen)) : std::nullopt;
     m_chosen = -1;
     m_model->setGroups(std::move(groups), m_filter);
+    if (chosen)
+        m_chosen = m_model->positionOf(*chosen);
     refilter();
 }
 
@@ -124,6 +128,11 @@ int CJClassList::count() const
 void CJClassList::markClass(const std::string& name)
 {
     m_model->mark(name, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
+
+void CJClassList::markPosition(std::size_t position)
+{
+    m_model->markPosition(position, style()->standardIcon(QStyle::SP_MessageBoxWarning));
 }
 
 bool CJClassList::isMarked(int row) const

@@ -56,6 +56,8 @@ public:
     // Adds many lines at once, sorted once, without headers.
     void InsertItems(const std::vector<std::string>& classNames);
     // Replaces every line with `groups`, in their order; no header is folded.
+    // The class chosen stays chosen when the new lines list it at the same
+    // place among the open files (files added after those open).
     void setGroups(std::vector<ClassListGroup> groups);
     // Selects the first class line shown, which loads and shows its class;
     // does nothing on a list that shows none.
@@ -83,6 +85,8 @@ public:
     // Marks the line of `className` as a class with problems (an icon and
     // a tool tip), until the lines are replaced.
     void markClass(const std::string& className);
+    // The same for class line `position` alone.
+    void markPosition(std::size_t position);
     bool isMarked(int row) const;
     // The class name of shown line `row` exactly as it was inserted ("" for
     // a header), and the text the line shows for it.

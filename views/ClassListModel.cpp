@@ -220,6 +220,14 @@ std::optional<ListedClassRef> ClassListModel::refAt(std::size_t position) const
     return m_refs[position];
 }
 
+std::ptrdiff_t ClassListModel::positionOf(const ListedClassRef& ref) const
+{
+    const auto found = std::find_if(m_refs.begin(), m_refs.end(), [&](const ListedClassRef& line) {
+        return line.file == ref.file && line.index == ref.index;
+    });
+    return found == m_refs.end() ? -1 : found - m_refs.begin();
+}
+
 int ClassListModel::rowOf(std::ptrdiff_t position) const
 {
     if (position < 0)
@@ -295,7 +303,6 @@ void ClassListModel::setHeaderIcons(QIcon unfolded, QIcon folded)
 
 void ClassListModel::mark(const std::string& name, const QIcon& icon)
 {
-    m_markIcon = icon;
     // Each group's names are in byte order: a binary search in each group
     // whose prefix the name carries. A name two files list is marked in both.
     for (const Group& group : m_groups) {
@@ -310,12 +317,19 @@ void ClassListModel::mark(const std::string& name, const QIcon& icon)
             else
                 high = middle;
         }
-        if (low >= group.end || m_all.name(low) != shown)
-            continue;
-        m_problemMarks.resize(m_all.size(), false);
-        m_problemMarks[low] = true;
-        const int row = rowOf(static_cast<std::ptrdiff_t>(low));
-        if (row >= 0)
-            emit dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole});
+        if (low < group.end && m_all.name(low) == shown)
+            markPosition(low, icon);
     }
+}
+
+void ClassListModel::markPosition(std::size_t position, const QIcon& icon)
+{
+    if (position >= m_all.size())
+        return;
+    m_markIcon = icon;
+    m_problemMarks.resize(m_all.size(), false);
+    m_problemMarks[position] = true;
+    const int row = rowOf(static_cast<std::ptrdiff_t>(position));
+    if (row >= 0)
+        emit dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole});
 }

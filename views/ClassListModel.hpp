@@ -45,6 +45,8 @@ public:
     std::size_t textSizeAtRow(int row) const;
     std::vector<std::string> allNames() const;
     std::optional<ListedClassRef> refAt(std::size_t position) const;
+    // The position of the line of `ref`, or -1.
+    std::ptrdiff_t positionOf(const ListedClassRef& ref) const;
 
     bool isHeader(int row) const { return row >= 0 && row < rowCount() && (rowCode(row) & kHeaderBit); }
     // The position of class row `row`.
@@ -73,6 +75,7 @@ public:
     void setHeaderIcons(QIcon unfolded, QIcon folded);
     // Marks the lines of `name` (a class found to break rules of the format).
     void mark(const std::string& name, const QIcon& icon);
+    void markPosition(std::size_t position, const QIcon& icon);
     bool isMarked(std::size_t position) const { return position < m_problemMarks.size() && m_problemMarks[position]; }
 
 private:

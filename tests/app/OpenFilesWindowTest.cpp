@@ -1,16 +1,25 @@
 // What is open, in the window: archives nested in the open file and several
 // files open at once, each below a header line of the class list.
+#include "CClassListPane.hpp"
 #include "CHexPane.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"
 #include "CQuillonApp.hpp"
+#include "CQuillonDoc.hpp"
 #include "ClassPath.hpp"
+#include "OpenFiles.hpp"
 #include "TestFiles.hpp"
 #include "UserPrompts.hpp"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSettings>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +35,7 @@ public:
     QStringList m_errors;
 
     QString openFileName(QWidget*, const QStringList&) override { return m_answer.value(0); }
+    QStringList openFileNames(QWidget*, const QStringList&) override { return m_answer; }
     int runModal(QDialog&) override { return 0; }
     void showError(const QString& title, const QString& text) override { m_errors << title + ": " + text; }
 };
@@ -85,6 +95,35 @@ protected:
         return path;
     }
 
+    // a.jar holds a/A and p/Same; b.jar holds another p/Same and b/B.
+    void writeTwoJars()
+    {
+        m_a = m_dir.file("a.jar");
+        m_b = m_dir.file("b.jar");
+        writeArchive(m_a, {{"p/Same.class", simpleClass("p/Same")}, {"a/A.class", simpleClass("a/A")}});
+        writeArchive(m_b, {{"p/Same.class", otherSame()}, {"b/B.class", simpleClass("b/B")}});
+    }
+
+    // A class p/Same whose bytes differ from simpleClass's.
+    static ByteVector otherSame()
+    {
+        ClassFileBuilder b;
+        b.thisClass("p/Same").superClass("java/lang/Object");
+        b.addField(0x0002, "other", "J");
+        return b.build();
+    }
+
+    const std::vector<std::string> m_twoJarLines{"# a.jar (2 classes)", "a.A", "p.Same", "# b.jar (2 classes)", "b.B",
+                                                 "p.Same"};
+
+    std::vector<std::string> openPaths()
+    {
+        std::vector<std::string> paths;
+        for (const OpenFile& file : openFiles().files())
+            paths.push_back(file.path);
+        return paths;
+    }
+
     static void readBytes(const std::string& path, std::vector<unsigned char>& bytes)
     {
         FILE* file = std::fopen(path.c_str(), "rb");
@@ -99,6 +138,7 @@ protected:
     UserPrompts* m_previousPrompts = nullptr;
     TemporaryDirectory m_dir;
     CQuillonApp m_app;
+    std::string m_a, m_b;
 };
 
 TEST_F(OpenFilesWindow, NestedArchiveShowsBelowAHeaderAndItsClassLoadsFromIt)
@@ -114,6 +154,120 @@ TEST_F(OpenFilesWindow, NestedArchiveShowsBelowAHeaderAndItsClassLoadsFromIt)
     list().setCurrentRow(rowOf("# lib/n.jar (1 class)"));
     EXPECT_EQ(topLabel(), "Byte Code of Class \"lib/n.jar!/n.N\"");
     EXPECT_TRUE(m_prompts.m_errors.isEmpty()) << m_prompts.m_errors.join("\n").toStdString();
+}
+
+TEST_F(OpenFilesWindow, OpenWithSeveralFilesGroupsTheListByFile)
+{
+    writeTwoJars();
+    m_prompts.m_answer = {QString::fromStdString(m_a), QString::fromStdString(m_b)};
+    frame().fileOpenAction()->trigger();
+    EXPECT_EQ(openPaths(), (std::vector<std::string>{m_a, m_b}));
+    EXPECT_EQ(lines(), m_twoJarLines) << "a name in two files is listed in both";
+    EXPECT_EQ(frame().windowTitle(), "a.jar +1 more - Quillon");
+    EXPECT_EQ(topLabel(), "Byte Code of Class \"a.A\"");
+
+    // Each line shows what its own place among the open files loads.
+    list().setCurrentRow(5);
+    EXPECT_EQ(list().selectedName(), "p.Same");
+    const LoadedListedClass second = openFiles().loadListedClass(*openFiles().findListed(1, "p.Same"));
+    ASSERT_TRUE(second.bytes);
+    EXPECT_EQ(shownBytes(), *second.bytes);
+    list().setCurrentRow(2);
+    EXPECT_EQ(shownBytes(), simpleClass("p/Same"));
+
+    // The filter searches both files; folding one leaves the other.
+    frame().classListPane()->filterBox()->setText("Same");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"# a.jar (1 of 2 classes)", "p.Same", "# b.jar (1 of 2 classes)", "p.Same"}));
+    list().setFolded(0, true);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"# a.jar (1 of 2 classes)", "# b.jar (1 of 2 classes)", "p.Same"}));
+    frame().classListPane()->filterBox()->clear();
+
+    // A class name may stand for a class of each file: no edits meanwhile.
+    EXPECT_FALSE(frame().stripDebugAction()->isEnabled());
+    EXPECT_TRUE(m_prompts.m_errors.isEmpty()) << m_prompts.m_errors.join("\n").toStdString();
+}
+
+TEST_F(OpenFilesWindow, AddToOpenFilesKeepsWhatIsOpenAndTheClassShown)
+{
+    writeTwoJars();
+    m_app.OpenFile(m_a);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"a.A", "p.Same"})) << "one file shows no header";
+    list().setCurrentRow(1);
+    EXPECT_TRUE(frame().stripDebugAction()->isEnabled());
+
+    m_prompts.m_answer = {QString::fromStdString(m_b)};
+    frame().fileAddToOpenAction()->trigger();
+    EXPECT_EQ(openPaths(), (std::vector<std::string>{m_a, m_b}));
+    EXPECT_EQ(lines(), m_twoJarLines);
+    EXPECT_EQ(list().selectedName(), "p.Same");
+    EXPECT_EQ(list().selectionModel()->selectedRows().value(0).row(), 2) << "a.jar's p.Same stays chosen";
+    EXPECT_EQ(topLabel(), "Byte Code of Class \"p.Same\"");
+    EXPECT_EQ(shownBytes(), simpleClass("p/Same"));
+    EXPECT_EQ(frame().windowTitle(), "a.jar +1 more - Quillon");
+    EXPECT_EQ(m_app.document()->GetPathNames().size(), 2);
+
+    // Cancelling the dialog changes nothing.
+    m_prompts.m_answer.clear();
+    frame().fileAddToOpenAction()->trigger();
+    EXPECT_EQ(openFiles().files().size(), 2u);
+}
+
+TEST_F(OpenFilesWindow, RecentSetReopensAllItsFilesAndSinglePathsStillOpen)
+{
+    writeTwoJars();
+    const std::string boot = bootJar();
+    m_app.OpenSeveralFiles({m_a, m_b});
+    m_app.OpenFile(boot);
+    // A single path is kept as it always was; the set as one entry.
+    EXPECT_EQ(QSettings().value("Recent File List/File1").toString().toStdString(), boot);
+    const QList<QStringList> sets = m_app.recentFiles().entrySets();
+    ASSERT_EQ(sets.size(), 2);
+    EXPECT_EQ(sets[1], (QStringList{QString::fromStdString(m_a), QString::fromStdString(m_b)}));
+
+    // File > Recent Files lists both; the second reopens the set.
+    QMenu* recent = frame().recentFilesMenu();
+    emit recent->aboutToShow();
+    QStringList texts;
+    for (QAction* action : recent->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"&1 boot.jar", "&2 a.jar +1 more"}));
+    recent->actions().at(1)->trigger();
+    EXPECT_EQ(openPaths(), (std::vector<std::string>{m_a, m_b}));
+    EXPECT_EQ(lines(), m_twoJarLines);
+    m_app.OpenRecentFile(1);
+    EXPECT_EQ(openPaths(), std::vector<std::string>{boot});
+}
+
+TEST_F(OpenFilesWindow, DropOfSeveralFilesOpensThemAll)
+{
+    writeTwoJars();
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(m_a)), QUrl::fromLocalFile(QString::fromStdString(m_b))});
+    QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(500, 300), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame(), &drop);
+    EXPECT_EQ(openPaths(), (std::vector<std::string>{m_a, m_b}));
+    EXPECT_EQ(lines(), m_twoJarLines);
+}
+
+TEST(OpenFilesCommandLine, OpensEveryFileNamed)
+{
+    TemporaryDirectory dir;
+    const std::string a = dir.file("a.jar"), c = dir.file("C.class");
+    writeArchive(a, {{"a/A.class", simpleClass("a/A")}});
+    writeFile(c, simpleClass("C"));
+    {
+        CQuillonApp app;
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("quillon"), QString::fromStdString(a), QString::fromStdString(c)}));
+        EXPECT_EQ(openFiles().files().size(), 2u);
+        EXPECT_EQ(app.mainFrame()->windowTitle(), "a.jar +1 more - Quillon");
+        EXPECT_EQ(app.mainFrame()->classList()->count(), 4);
+        EXPECT_EQ(app.mainFrame()->classList()->selectedName(), "a.A");
+    }
+    resetClassSources();
+    QSettings().clear();
 }
 
 } // namespace
