@@ -473,8 +473,7 @@ void CQuillonApp::CompareWith(const std::string& otherPath)
     antlr::RefAST other;
     std::string otherName;
     {
-        // The window's own class sources come back when this goes.
-        const OtherFileClasses classes(otherPath, m_strPath);
+        const OtherFileClasses classes(otherPath);
         const std::vector<std::string>& names = classes.names();
         if (names.empty()) {
             userPrompts().showError(kCompareTitle,

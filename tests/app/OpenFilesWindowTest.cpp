@@ -1,6 +1,7 @@
 // What is open, in the window: archives nested in the open file and several
 // files open at once, each below a header line of the class list.
 #include "CClassListPane.hpp"
+#include "CCompareFrame.hpp"
 #include "CHexPane.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
@@ -36,6 +37,14 @@ public:
 
     QString openFileName(QWidget*, const QStringList&) override { return m_answer.value(0); }
     QStringList openFileNames(QWidget*, const QStringList&) override { return m_answer; }
+    QString chooseItem(QWidget*, const QString&, const QString&, const QStringList& items, int) override
+    {
+        m_offered = items;
+        return m_chosen;
+    }
+
+    QString m_chosen;     // the class chosen for a comparison
+    QStringList m_offered;
     int runModal(QDialog&) override { return 0; }
     void showError(const QString& title, const QString& text) override { m_errors << title + ": " + text; }
 };
@@ -250,6 +259,30 @@ TEST_F(OpenFilesWindow, DropOfSeveralFilesOpensThemAll)
     QApplication::sendEvent(&frame(), &drop);
     EXPECT_EQ(openPaths(), (std::vector<std::string>{m_a, m_b}));
     EXPECT_EQ(lines(), m_twoJarLines);
+}
+
+TEST_F(OpenFilesWindow, CompareWithAnotherFileLeavesWhatIsOpenAsItIs)
+{
+    writeTwoJars();
+    m_app.OpenSeveralFiles({m_a, m_b});
+    list().setCurrentRow(1); // a.A
+    const std::vector<std::string> roots = classPathRoots();
+
+    // The other file's nested archive's classes are offered too.
+    m_prompts.m_chosen = "lib/n.jar!/n.N";
+    m_app.CompareWith(bootJar());
+    EXPECT_TRUE(m_prompts.m_offered.contains("lib/n.jar!/n.N")) << m_prompts.m_offered.join(", ").toStdString();
+    const QList<CCompareFrame*> compared = frame().findChildren<CCompareFrame*>();
+    ASSERT_EQ(compared.size(), 1) << m_prompts.m_errors.join("\n").toStdString();
+
+    EXPECT_EQ(classPathRoots(), roots);
+    EXPECT_EQ(openPaths(), (std::vector<std::string>{m_a, m_b}));
+    EXPECT_EQ(lines(), m_twoJarLines);
+    // The open files' classes load as before, the second file's too.
+    list().setCurrentRow(4);
+    EXPECT_EQ(topLabel(), "Byte Code of Class \"b.B\"");
+    EXPECT_EQ(shownBytes(), simpleClass("b/B"));
+    EXPECT_TRUE(m_prompts.m_errors.isEmpty()) << m_prompts.m_errors.join("\n").toStdString();
 }
 
 TEST(OpenFilesCommandLine, OpensEveryFileNamed)
