@@ -8,6 +8,7 @@
 
 #include <antlr/ANTLRException.hpp>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
@@ -17,8 +18,9 @@
 
 namespace {
 
-// Indents each line by its model's indent: a group's lines below their
-// header, a nested archive's header below its file's.
+// Indents each line by its model's indent (a group's lines below their
+// header, a nested archive's header below its file's) and draws a header's
+// fold arrow as the class tree draws its branches'.
 class IndentingDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -28,12 +30,22 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem indented(option);
-        indented.rect.setLeft(option.rect.left() + indentOf(index) * step(option.fontMetrics));
+        const int left = option.rect.left() + index.data(ClassListModel::kIndentRole).toInt() * step(option.fontMetrics);
+        indented.rect.setLeft(left);
+        const int fold = index.data(ClassListModel::kFoldRole).toInt();
+        if (fold == 0) {
+            QStyledItemDelegate::paint(painter, indented, index);
+            return;
+        }
+        indented.rect.setLeft(left + step(option.fontMetrics));
         QStyledItemDelegate::paint(painter, indented, index);
+        QStyleOption arrow;
+        arrow.initFrom(option.widget);
+        arrow.rect = QRect(left, option.rect.top(), step(option.fontMetrics), option.rect.height());
+        arrow.state = QStyle::State_Children | QStyle::State_Item | (fold == 1 ? QStyle::State_Open : QStyle::State_None);
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_IndicatorBranch, &arrow, painter, widget);
     }
-
-private:
-    static int indentOf(const QModelIndex& index) { return index.data(ClassListModel::kIndentRole).toInt(); }
 };
 
 } // namespace
@@ -52,7 +64,6 @@ CJClassList::CJClassList(QWidget* parent) : QListView(parent), m_model(new Class
     // tens of thousands of them without measuring each.
     setUniformItemSizes(true);
     setItemDelegate(new IndentingDelegate(this));
-    m_model->setHeaderIcons(style()->standardIcon(QStyle::SP_ArrowDown), style()->standardIcon(QStyle::SP_ArrowRight));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CJClassList::OnItemchanged);
 }
 
@@ -251,13 +262,13 @@ void CJClassList::fitWidthToLongestLine()
         QStyleOptionViewItem line(option);
         line.text = itemText(rows[i]);
         line.features |= QStyleOptionViewItem::HasDisplay;
+        int indent = index.data(ClassListModel::kIndentRole).toInt();
         if (m_model->isHeader(rows[i])) {
             line.font.setBold(true);
             line.fontMetrics = QFontMetrics(line.font);
-            line.features |= QStyleOptionViewItem::HasDecoration;
-            line.decorationSize = iconSize().isValid() ? iconSize() : QSize(16, 16);
+            ++indent; // the fold arrow
         }
-        deepest = std::max(deepest, index.data(ClassListModel::kIndentRole).toInt());
+        deepest = std::max(deepest, indent);
         size = size.expandedTo(style()->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), this));
     }
     size.rwidth() += deepest * IndentingDelegate::step(option.fontMetrics);

@@ -30,7 +30,7 @@ QVariant ClassListModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole: return headerText(group);
         case Qt::ToolTipRole: return group.toolTip.empty() ? QVariant() : QVariant(QString::fromStdString(group.toolTip));
-        case Qt::DecorationRole: return group.folded ? m_foldedIcon : m_unfoldedIcon;
+        case kFoldRole: return group.folded ? 2 : 1;
         case Qt::FontRole: {
             QFont bold;
             bold.setBold(true);
@@ -293,12 +293,6 @@ void ClassListModel::setMarked(std::set<std::string> names)
     m_changed = std::move(names);
     if (!m_rows.empty())
         emit dataChanged(index(0), index(rowCount() - 1));
-}
-
-void ClassListModel::setHeaderIcons(QIcon unfolded, QIcon folded)
-{
-    m_unfoldedIcon = std::move(unfolded);
-    m_foldedIcon = std::move(folded);
 }
 
 void ClassListModel::mark(const std::string& name, const QIcon& icon)

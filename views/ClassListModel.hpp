@@ -27,6 +27,8 @@ public:
     // How far a line is indented, in steps: a group's lines below its
     // header, a nested archive's header below its file's.
     static constexpr int kIndentRole = Qt::UserRole + 1;
+    // For a header: 1 while its lines show, 2 while they are folded away.
+    static constexpr int kFoldRole = Qt::UserRole + 2;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -72,7 +74,6 @@ public:
     void setMarked(std::set<std::string> names);
     // Every line gets this size: the view then measures no line itself.
     void setLineSize(QSize size) { m_lineSize = size; }
-    void setHeaderIcons(QIcon unfolded, QIcon folded);
     // Marks the lines of `name` (a class found to break rules of the format).
     void mark(const std::string& name, const QIcon& icon);
     void markPosition(std::size_t position, const QIcon& icon);
@@ -109,7 +110,6 @@ private:
     std::vector<int> m_shownRows;        // their rows
     std::vector<bool> m_problemMarks;    // by position; empty while none is marked
     QIcon m_markIcon;
-    QIcon m_unfoldedIcon, m_foldedIcon;
     QSize m_lineSize;
     std::set<std::string> m_changed; // the classes with unsaved edits
 };
