@@ -230,8 +230,15 @@ void CQuillonApp::AddToOpenFiles(const std::vector<std::string>& paths)
 {
     if (paths.empty())
         return;
-    if (openFiles().files().empty() || isListingFolder()) {
+    if (openFiles().files().empty()) {
         OpenSeveralFiles(paths);
+        return;
+    }
+    // A folder still being listed in steps is listed with the others at once.
+    if (isListingFolder()) {
+        std::vector<std::string> all{m_strPath};
+        all.insert(all.end(), paths.begin(), paths.end());
+        OpenSeveralFiles(all);
         return;
     }
     // What is open stays open, edits included: the new files come last.
@@ -513,21 +520,34 @@ void CQuillonApp::CompareWith(const std::string& otherPath)
 
 void CQuillonApp::OnCompareSelected()
 {
-    std::vector<std::string> names = m_pMainWnd->classList()->selectedNames();
-    if (names.size() != 2)
+    const CJClassList& list = *m_pMainWnd->classList();
+    std::vector<std::size_t> positions = list.selectedPositions();
+    if (positions.size() != 2)
         return;
-    if (names[1] == m_pMainWnd->classList()->selectedName())
-        std::swap(names[0], names[1]);
+    if (static_cast<std::ptrdiff_t>(positions[1]) == list.chosenPosition())
+        std::swap(positions[0], positions[1]);
+    const bool severalFiles = openFiles().files().size() > 1;
     antlr::RefAST trees[2];
+    QString titles[2];
     for (int i = 0; i < 2; ++i) {
+        const std::string name = list.nameAtPosition(positions[i]);
+        const std::optional<ListedClassRef> ref = list.refAtPosition(positions[i]);
         std::string problem;
-        trees[i] = loadClassForComparison(names[i], problem);
+        // Each line's own class: the same name in two files may be two classes.
+        if (ref && (severalFiles || name.find(kNestedSeparator) != std::string::npos)) {
+            const LoadedListedClass loaded = openFiles().loadListedClass(*ref);
+            trees[i] = loaded.tree;
+            problem = loaded.problem;
+        } else {
+            trees[i] = loadClassForComparison(name, problem);
+        }
         if (!trees[i]) {
-            userPrompts().showError(kCompareTitle, toWidgetText(names[i] + ": " + problem));
+            userPrompts().showError(kCompareTitle, toWidgetText(name + ": " + problem));
             return;
         }
+        titles[i] = ref && severalFiles ? comparedTitle(name, openFiles().files()[ref->file].path) : toWidgetText(name);
     }
-    showComparison(trees[0], toWidgetText(names[0]), trees[1], toWidgetText(names[1]));
+    showComparison(trees[0], titles[0], trees[1], titles[1]);
 }
 
 void CQuillonApp::showComparison(antlr::RefAST left, const QString& leftTitle, antlr::RefAST right,

@@ -210,6 +210,33 @@ std::vector<std::string> CJClassList::selectedNames() const
     return names;
 }
 
+bool CJClassList::selectClassNamed(const std::string& className)
+{
+    for (std::size_t position = 0; position < m_model->total(); ++position) {
+        if (m_model->name(position) != className)
+            continue;
+        m_model->unfoldAbove(position);
+        refilter();
+        const int row = m_model->rowOf(static_cast<std::ptrdiff_t>(position));
+        if (row < 0)
+            return false;
+        setCurrentRow(row);
+        scrollTo(m_model->index(row));
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::size_t> CJClassList::selectedPositions() const
+{
+    std::vector<std::size_t> positions;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (!m_model->isHeader(index.row()))
+            positions.push_back(m_model->positionAt(index.row()));
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
 std::string CJClassList::selectedName() const
 {
     return m_chosen >= 0 ? m_model->name(static_cast<std::size_t>(m_chosen)) : std::string();

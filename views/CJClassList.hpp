@@ -94,12 +94,20 @@ public:
     QString itemText(int row) const;
     // Selects shown line `row`, which loads and shows its class.
     void setCurrentRow(int row);
+    // Selects the first line of `className` (as the lines name their
+    // classes) among all lines, unfolding the headers above it, and shows
+    // its class; false when no line, or none the filter shows, has it.
+    bool selectClassNamed(const std::string& className);
     // The class last chosen, even while the filter hides its line; "" when
     // none was.
     std::string selectedName() const;
 
     // The names of the selected lines, in the list's order.
     std::vector<std::string> selectedNames() const;
+    // Their positions among all class lines, in the list's order.
+    std::vector<std::size_t> selectedPositions() const;
+    // The position of the class last chosen, or -1.
+    std::ptrdiff_t chosenPosition() const { return m_chosen; }
 
     // Shows only the lines that match `pattern`. The chosen class stays
     // selected while its line shows, and is selected again when it comes

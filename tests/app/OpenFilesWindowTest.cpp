@@ -2,6 +2,7 @@
 // files open at once, each below a header line of the class list.
 #include "CClassListPane.hpp"
 #include "CCompareFrame.hpp"
+#include "CCompareView.hpp"
 #include "CHexPane.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
@@ -283,6 +284,20 @@ TEST_F(OpenFilesWindow, CompareWithAnotherFileLeavesWhatIsOpenAsItIs)
     EXPECT_EQ(topLabel(), "Byte Code of Class \"b.B\"");
     EXPECT_EQ(shownBytes(), simpleClass("b/B"));
     EXPECT_TRUE(m_prompts.m_errors.isEmpty()) << m_prompts.m_errors.join("\n").toStdString();
+}
+
+TEST_F(OpenFilesWindow, CompareOfTheSameNameInTwoFilesNamesEachFile)
+{
+    writeTwoJars();
+    m_app.OpenSeveralFiles({m_a, m_b});
+    list().setCurrentRow(5); // b.jar's p.Same, shown: the left side
+    list().selectionModel()->select(list().model()->index(2, 0), QItemSelectionModel::Select);
+    ASSERT_TRUE(frame().compareSelectedAction()->isEnabled());
+    frame().compareSelectedAction()->trigger();
+    const QList<CCompareFrame*> compared = frame().findChildren<CCompareFrame*>();
+    ASSERT_EQ(compared.size(), 1) << m_prompts.m_errors.join("\n").toStdString();
+    EXPECT_EQ(compared.front()->view()->leftTree()->headerItem()->text(0), "p.Same (b.jar)");
+    EXPECT_EQ(compared.front()->view()->rightTree()->headerItem()->text(0), "p.Same (a.jar)");
 }
 
 TEST(OpenFilesCommandLine, OpensEveryFileNamed)

@@ -213,6 +213,18 @@ TEST_F(GroupedList, FilterSearchesEveryGroupAndHidesEmptyHeaders)
     EXPECT_EQ(m_listed, std::vector<std::string>{"p.Same@1.2"});
 }
 
+TEST_F(GroupedList, SelectingAClassByNameUnfoldsItsHeaders)
+{
+    m_list.setFolded(3, true); // b.jar, and lib/n.jar with it
+    EXPECT_TRUE(m_list.selectClassNamed("lib/n.jar!/n.Other"));
+    EXPECT_EQ(m_list.selectedName(), "lib/n.jar!/n.Other");
+    EXPECT_FALSE(m_list.isFolded(3));
+    EXPECT_EQ(m_list.count(), 8);
+    EXPECT_TRUE(m_list.selectClassNamed("p.Same"));
+    EXPECT_EQ(m_listed.back(), "p.Same@0.1") << "a name two files list selects its first line";
+    EXPECT_FALSE(m_list.selectClassNamed("n.Other")) << "a nested archive's class is named with its archive";
+}
+
 TEST_F(GroupedList, MarksEveryLineOfAName)
 {
     m_list.markClass("p.Same");
