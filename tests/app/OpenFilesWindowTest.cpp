@@ -21,6 +21,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,22 @@ TEST_F(OpenFilesWindow, CompareOfTheSameNameInTwoFilesNamesEachFile)
     ASSERT_EQ(compared.size(), 1) << m_prompts.m_errors.join("\n").toStdString();
     EXPECT_EQ(compared.front()->view()->leftTree()->headerItem()->text(0), "p.Same (b.jar)");
     EXPECT_EQ(compared.front()->view()->rightTree()->headerItem()->text(0), "p.Same (a.jar)");
+}
+
+TEST_F(OpenFilesWindow, DisagreementsNameTheirFileAndShowInItsHeader)
+{
+    writeTwoJars();
+    const std::string twice = m_dir.file("twice.jar");
+    writeArchive(twice, {{"p/A.class", Bytes().text("not a class")}, {"p/A.class", simpleClass("p/A")}});
+    m_app.OpenSeveralFiles({m_a, twice});
+    const QString clause = QStringLiteral("2 entries named p/A.class; the last is used");
+    EXPECT_EQ(frame().statusBarWidget()->currentMessage(), "Warning: twice.jar: " + clause);
+    const int header = rowOf("# twice.jar (1 class)");
+    ASSERT_GE(header, 0);
+    EXPECT_EQ(list().model()->index(header, 0).data(Qt::ToolTipRole).toString(),
+              QString::fromStdString(twice) + "\n" + clause);
+    list().setCurrentRow(header + 1);
+    EXPECT_EQ(shownBytes(), simpleClass("p/A")) << "the last entry of the name is read";
 }
 
 TEST(OpenFilesCommandLine, OpensEveryFileNamed)
