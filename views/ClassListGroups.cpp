@@ -68,13 +68,10 @@ std::vector<ClassListGroup> classListGroups(const std::vector<OpenFile>& files)
         // the one named longest when several match; the rest are the file's own.
         for (const std::string& clause : file.disagreements) {
             std::size_t owner = static_cast<std::size_t>(fileGroup);
-            std::size_t longest = 0;
-            for (const auto& [prefix, g] : nestedGroups) {
-                const std::string& entry = groups[g].header;
-                if (entry.size() > longest && clause.compare(0, entry.size() + 2, entry + ": ") == 0) {
-                    owner = g;
-                    longest = entry.size();
-                }
+            for (std::size_t colon = clause.find(": "); colon != std::string::npos; colon = clause.find(": ", colon + 1)) {
+                const auto found = nestedGroups.find(clause.substr(0, colon) + separator);
+                if (found != nestedGroups.end())
+                    owner = found->second;
             }
             addToolTipLine(groups[owner].toolTip, clause);
         }
