@@ -276,7 +276,10 @@ void CQuillonApp::fillRecentFilesMenu()
     const QList<QStringList> sets = m_recentFiles.entrySets();
     for (int i = 0; i < sets.size(); ++i) {
         const QStringList& paths = sets.at(i);
-        QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(paths.front()).fileName());
+        // A '&' of a file's name is shown, not taken for a mnemonic.
+        QString name = QFileInfo(paths.front()).fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(name);
         if (paths.size() > 1)
             text += QStringLiteral(" +%1 more").arg(paths.size() - 1);
         QAction* action = menu->addAction(text);

@@ -37,6 +37,8 @@ std::vector<ClassListGroup> classListGroups(const std::vector<OpenFile>& files)
         if (severalFiles) {
             groups.back().header = fileHeader(file.path);
             groups.back().toolTip = file.path;
+            if (!file.problem.empty())
+                addToolTipLine(groups.back().toolTip, file.problem);
         }
         // A nested archive's classes are named "ENTRY!/DOTTED": grouped by
         // ENTRY!/ (the last separator, for archives nested deeper).

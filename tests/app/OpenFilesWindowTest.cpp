@@ -317,6 +317,20 @@ TEST_F(OpenFilesWindow, DisagreementsNameTheirFileAndShowInItsHeader)
     EXPECT_EQ(shownBytes(), simpleClass("p/A")) << "the last entry of the name is read";
 }
 
+TEST_F(OpenFilesWindow, AClassFileThatDoesNotParseSaysWhyInItsHeader)
+{
+    writeTwoJars();
+    const std::string broken = m_dir.file("Broken.class");
+    writeFile(broken, {0xCA, 0xFE, 0xBA, 0xBE, 0, 0});
+    m_app.OpenSeveralFiles({m_a, broken});
+    const int header = rowOf("# Broken.class (1 class)");
+    ASSERT_GE(header, 0) << ::testing::PrintToString(lines());
+    const QStringList tip = list().model()->index(header, 0).data(Qt::ToolTipRole).toString().split('\n');
+    ASSERT_EQ(tip.size(), 2);
+    EXPECT_EQ(tip[0].toStdString(), broken);
+    EXPECT_FALSE(tip[1].isEmpty());
+}
+
 TEST(OpenFilesCommandLine, OpensEveryFileNamed)
 {
     TemporaryDirectory dir;
