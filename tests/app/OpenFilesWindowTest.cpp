@@ -4,6 +4,7 @@
 #include "CCompareFrame.hpp"
 #include "CCompareView.hpp"
 #include "CHexPane.hpp"
+#include "ClassCheckRun.hpp"
 #include "CJClassList.hpp"
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"
@@ -18,7 +19,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDockWidget>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
@@ -329,6 +332,26 @@ TEST_F(OpenFilesWindow, AClassFileThatDoesNotParseSaysWhyInItsHeader)
     ASSERT_EQ(tip.size(), 2);
     EXPECT_EQ(tip[0].toStdString(), broken);
     EXPECT_FALSE(tip[1].isEmpty());
+}
+
+TEST_F(OpenFilesWindow, TheCheckOfEveryClassCoversEveryFileAndMarksItsLine)
+{
+    writeTwoJars();
+    const std::string broken = m_dir.file("c.jar");
+    writeArchive(broken, {{"c/Bad.class", {0xCA, 0xFE, 0xBA, 0xBE, 0, 0}}, {"c/Good.class", simpleClass("c/Good")}});
+    m_app.OpenSeveralFiles({m_a, m_b, broken});
+    frame().problemsDock()->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_app.classCheck()->isDone() && waited.elapsed() < 20000)
+        QApplication::processEvents();
+    ASSERT_TRUE(m_app.classCheck()->isDone());
+    EXPECT_EQ(m_app.classCheck()->withProblems(), 1u);
+    std::vector<std::string> marked;
+    for (int row = 0; row < list().count(); ++row)
+        if (list().isMarked(row))
+            marked.push_back(list().itemText(row).toStdString());
+    EXPECT_EQ(marked, std::vector<std::string>{"c.Bad"});
 }
 
 TEST(OpenFilesCommandLine, OpensEveryFileNamed)
