@@ -372,9 +372,11 @@ void CJClassList::keyPressEvent(QKeyEvent* event)
         // Left on a class line goes up to its header, as in a tree.
         if (!m_model->isHeader(row) && event->key() == Qt::Key_Left) {
             const int header = m_model->headerRowOf(m_model->positionAt(row));
-            if (header >= 0)
+            if (header >= 0) {
                 selectionModel()->setCurrentIndex(m_model->index(header), QItemSelectionModel::NoUpdate);
-            return;
+                scrollTo(m_model->index(header));
+                return;
+            }
         }
     }
     QListView::keyPressEvent(event);
