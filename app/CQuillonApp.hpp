@@ -97,7 +97,8 @@ public:
     const std::string& shownClassName() const { return m_shownName; }
     CQuillonDoc* document() const { return m_pDocument.get(); }
     RecentFileList& recentFiles() { return m_recentFiles; }
-    // The path last chosen with File > Open (or on the command line).
+    // The path last chosen with File > Open (or on the command line); the
+    // first of several.
     const std::string& path() const { return m_strPath; }
     // References: the index of what is open, the Usages pane, Back and Forward.
     CReferenceNavigator* navigator() const { return m_navigator.get(); }
