@@ -397,12 +397,21 @@ void CQuillonApp::showClass(antlr::RefAST root, const std::string& className, co
     const std::size_t nested = className.rfind(kNestedSeparator);
     const std::string internalName =
         replaceChar(nested == std::string::npos ? className : className.substr(nested + 2), '.', '/');
+    // A line of the open files is marked alone: another file may list a
+    // sound class of the same name.
+    CJClassList* list = m_pMainWnd->classList();
+    const auto markShownClass = [&] {
+        if (listed && list->chosenPosition() >= 0)
+            list->markPosition(static_cast<std::size_t>(list->chosenPosition()));
+        else
+            list->markClass(className);
+    };
     if (root) {
         m_shownProblems = checkClass(root);
         m_pMainWnd->opcodeTree()->markProblems(m_shownProblems);
         m_pMainWnd->problemsPane()->setProblems(m_shownProblems);
         if (!m_shownProblems.empty())
-            m_pMainWnd->classList()->markClass(className);
+            markShownClass();
         m_pMainWnd->showClassBytes(listed ? listed->bytes : cachedClassBytes(internalName));
         if (m_editor)
             m_editor->updateCommands();
@@ -415,7 +424,7 @@ void CQuillonApp::showClass(antlr::RefAST root, const std::string& className, co
     if (listed && failure && !(failure->bytes && listed->bytes && *failure->bytes == *listed->bytes))
         failure = nullptr;
     if (listed && !failure) {
-        m_pMainWnd->classList()->markClass(className);
+        markShownClass();
         m_pMainWnd->problemsPane()->setProblems({});
         m_pMainWnd->showClassBytes(listed->bytes);
         m_pMainWnd->statusBarWidget()->showMessage(toWidgetText(className + ": " + listed->problem));
@@ -424,7 +433,7 @@ void CQuillonApp::showClass(antlr::RefAST root, const std::string& className, co
         return;
     }
     if (failure && !failure->message.empty())
-        m_pMainWnd->classList()->markClass(className);
+        markShownClass();
     if (failure && !failure->message.empty())
         m_pMainWnd->problemsPane()->setParseFailure(failure->message, static_cast<std::uint32_t>(failure->stopOffset));
     else
