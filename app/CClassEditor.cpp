@@ -2,6 +2,7 @@
 
 #include "CFlagsDlg.hpp"
 #include "CJClassList.hpp"
+#include "OpenFiles.hpp"
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"
 #include "CQuillonApp.hpp"
@@ -471,7 +472,9 @@ void CClassEditor::updateCommands()
     m_frame.classList()->setMarkedNames(m_session.changedClassNames());
 
     const ItemTarget target = targetOf(m_frame.opcodeTree()->shownRoot(), m_frame.opcodeTree()->currentItem());
-    const bool shown = static_cast<bool>(m_frame.opcodeTree()->shownRoot());
+    // With several files open a class name may stand for a class of each,
+    // and a save writes one file: classes are edited with one file open.
+    const bool shown = static_cast<bool>(m_frame.opcodeTree()->shownRoot()) && openFiles().files().size() <= 1;
     m_frame.editValueAction()->setEnabled(shown && target.poolEntry);
     m_frame.editFlagsAction()->setEnabled(shown && target.accessFlags);
     m_frame.editVersionAction()->setEnabled(shown && target.version);

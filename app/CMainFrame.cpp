@@ -70,15 +70,16 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 namespace {
 
-// The first local file of a drag, or "".
-QString droppedPath(const QMimeData* data)
+// The local files of a drag, in its order.
+QStringList droppedPaths(const QMimeData* data)
 {
+    QStringList paths;
     if (!data || !data->hasUrls())
-        return QString();
+        return paths;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            return url.toLocalFile();
-    return QString();
+            paths << url.toLocalFile();
+    return paths;
 }
 
 } // namespace
@@ -96,17 +97,17 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedPath(event->mimeData()).isEmpty())
+    if (!droppedPaths(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)
 {
-    const QString path = droppedPath(event->mimeData());
-    if (path.isEmpty())
+    const QStringList paths = droppedPaths(event->mimeData());
+    if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    emit fileDropped(path);
+    emit filesDropped(paths);
 }
 
 QAction* CMainFrame::addCommand(const QString& text, const QString& prompt)
@@ -125,6 +126,8 @@ void CMainFrame::createMenus()
     m_fileOpenFolder = addCommand(QStringLiteral("Open &Folder..."),
                                   QStringLiteral("Open a folder of class files, such as a build's output"));
     m_fileOpenFolder->setToolTip(QStringLiteral("Open Folder"));
+    m_fileAddToOpen = addCommand(QStringLiteral("Add &to Open Files..."),
+                                 QStringLiteral("Open more files beside those open, their classes looked up after theirs"));
     m_fileCompareWith = addCommand(QStringLiteral("Compare &With..."),
                                    QStringLiteral("Compare the class shown with a class of another file"));
     m_fileCompareWithFolder = addCommand(QStringLiteral("Compare With Fol&der..."),
@@ -197,6 +200,8 @@ void CMainFrame::createMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(m_fileOpen);
     file->addAction(m_fileOpenFolder);
+    file->addAction(m_fileAddToOpen);
+    m_recentFilesMenu = file->addMenu(QStringLiteral("&Recent Files"));
     file->addSeparator();
     file->addAction(m_fileCompareWith);
     file->addAction(m_fileCompareWithFolder);

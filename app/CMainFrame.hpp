@@ -98,6 +98,10 @@ public:
     // Selects the item that holds `range` and highlights the range.
     void showProblemItem(ByteRange range);
     QAction* fileOpenFolderAction() const { return m_fileOpenFolder; }
+    // File > Add to Open Files...: more files beside those open.
+    QAction* fileAddToOpenAction() const { return m_fileAddToOpen; }
+    // File > Recent Files: filled by the application when it opens.
+    QMenu* recentFilesMenu() const { return m_recentFilesMenu; }
     // File > Compare With... and Compare With Folder...: the class shown
     // against a class of another file (enabled while a class is shown).
     QAction* fileCompareWithAction() const { return m_fileCompareWith; }
@@ -133,6 +137,8 @@ public:
 signals:
     // A local file or folder was dropped on the window.
     void fileDropped(const QString& path);
+    // Local files or folders were dropped on the window (one or more).
+    void filesDropped(const QStringList& paths);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -199,6 +205,8 @@ private:
     QMenu* m_viewMenu = nullptr;
     QDockWidget* m_problemsDock = nullptr;
     CProblemsPane* m_problemsPane = nullptr;
+    QAction* m_fileAddToOpen = nullptr;
+    QMenu* m_recentFilesMenu = nullptr;
 };
 
 #endif

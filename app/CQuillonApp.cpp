@@ -5,6 +5,8 @@
 #include "CCompareFrame.hpp"
 #include "CClassListPane.hpp"
 #include "CJClassList.hpp"
+#include "CJClassRecord.hpp"
+#include "ClassListGroups.hpp"
 #include "CMainFrame.hpp"
 #include "CProblemsPane.hpp"
 #include "ClassCheckRun.hpp"
@@ -17,11 +19,13 @@
 #include "ClassLoading.hpp"
 #include "Text.hpp"
 #include "FolderListing.hpp"
+#include "NestedArchive.hpp"
 #include "OtherFileClasses.hpp"
 #include "UserPrompts.hpp"
 #include "WidgetText.hpp"
 
 #include <QAction>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDockWidget>
@@ -33,6 +37,26 @@
 
 #include <algorithm>
 #include <vector>
+
+namespace {
+
+std::vector<std::string> localPaths(const QStringList& paths)
+{
+    std::vector<std::string> local;
+    for (const QString& path : paths)
+        local.push_back(QFile::encodeName(path).toStdString());
+    return local;
+}
+
+QStringList widgetPaths(const std::vector<std::string>& paths)
+{
+    QStringList shown;
+    for (const std::string& path : paths)
+        shown << QFile::decodeName(QByteArray::fromStdString(path));
+    return shown;
+}
+
+} // namespace
 
 CQuillonApp::CQuillonApp() = default;
 
@@ -64,6 +88,9 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
     connect(frame->fileOpenFolderAction(), &QAction::triggered, this, &CQuillonApp::OnFileOpenFolder);
     connect(frame, &CMainFrame::fileDropped, this,
             [this](const QString& path) { OpenFile(QFile::encodeName(path).toStdString()); });
+    connect(frame, &CMainFrame::filesDropped, this, [this](const QStringList& paths) { OpenSeveralFiles(localPaths(paths)); });
+    connect(frame->fileAddToOpenAction(), &QAction::triggered, this, &CQuillonApp::OnFileAddToOpenFiles);
+    connect(frame->recentFilesMenu(), &QMenu::aboutToShow, this, &CQuillonApp::fillRecentFilesMenu);
     connect(frame->fileNewAction(), &QAction::triggered, this, &CQuillonApp::OnFileNew);
     connect(frame->appAboutAction(), &QAction::triggered, this, &CQuillonApp::OnAppAbout);
     connect(frame->fileCompareWithAction(), &QAction::triggered, this, &CQuillonApp::OnFileCompareWith);
@@ -73,6 +100,8 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
     frame->setCloseGuard([this] { return m_editor->mayCloseFile(); });
     frame->classList()->setShowClassTree(
         [this](antlr::RefAST root, const std::string& className) { ShowClassTree(root, className); });
+    frame->classList()->setShowListedClass(
+        [this](const ListedClassRef& ref, const std::string& className) { ShowListedClass(ref, className); });
     m_pDocument->OnNewDocument();
     m_navigator = std::make_unique<CReferenceNavigator>(frame);
 
@@ -94,9 +123,10 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
 
     frame->show();
 
-    // A file named on the command line is opened as File > Open opens it.
+    // The files named on the command line are opened as File > Open opens
+    // the files chosen in its dialog.
     if (arguments.size() > 1)
-        OpenFile(QFile::encodeName(arguments.at(1)).toStdString());
+        OpenSeveralFiles(localPaths(arguments.mid(1)));
     return true;
 }
 
@@ -108,10 +138,18 @@ void CQuillonApp::OnAppAbout()
 
 void CQuillonApp::OnFileOpen()
 {
-    const QString chosen = userPrompts().openFileName(m_pMainWnd.get(), openFileFilters());
+    const QStringList chosen = userPrompts().openFileNames(m_pMainWnd.get(), openFileFilters());
     if (chosen.isEmpty())
         return;
-    OpenFile(QFile::encodeName(chosen).toStdString());
+    OpenSeveralFiles(localPaths(chosen));
+}
+
+void CQuillonApp::OnFileAddToOpenFiles()
+{
+    const QStringList chosen = userPrompts().openFileNames(m_pMainWnd.get(), openFileFilters());
+    if (chosen.isEmpty())
+        return;
+    AddToOpenFiles(localPaths(chosen));
 }
 
 void CQuillonApp::OnFileOpenFolder()
@@ -132,16 +170,8 @@ void CQuillonApp::OpenFile(const std::string& path)
     // Unsaved edits are saved, dropped or keep the file open, as the user says.
     if (m_editor && !m_editor->mayCloseFile())
         return;
-    const unsigned generation = ++m_openGeneration;
-    m_folderWalk.reset();
-    m_classCheck->reset();
-    m_navigator->cancelIndexing();
+    const unsigned generation = clearWhatIsOpen();
     m_strPath = path;
-    m_pMainWnd->classListPane()->clearFilter();
-    m_pMainWnd->classList()->DeleteAllItems();
-    m_pMainWnd->opcodeTree()->deleteAllItems();
-    m_pMainWnd->showClassBytes(nullptr);
-    setShownClass(nullptr, std::string());
 
     if (isFolderPath(m_strPath)) {
         openFiles().openFolder(m_strPath);
@@ -156,9 +186,123 @@ void CQuillonApp::OpenFile(const std::string& path)
     openFiles().open({m_strPath});
     m_pDocument->SetPathName(QFile::decodeName(QByteArray::fromStdString(m_strPath)), true);
     m_editor->fileOpened(m_strPath);
-    showListedClasses(openFiles().files().front().classes);
+    showListedClasses();
     m_navigator->startIndexing();
     showArchiveDisagreements(openFiles().files().front().disagreements);
+}
+
+unsigned CQuillonApp::clearWhatIsOpen()
+{
+    const unsigned generation = ++m_openGeneration;
+    m_folderWalk.reset();
+    m_classCheck->reset();
+    m_navigator->cancelIndexing();
+    m_pMainWnd->classListPane()->clearFilter();
+    m_pMainWnd->classList()->DeleteAllItems();
+    m_pMainWnd->opcodeTree()->deleteAllItems();
+    m_pMainWnd->showClassBytes(nullptr);
+    setShownClass(nullptr, std::string());
+    return generation;
+}
+
+void CQuillonApp::OpenSeveralFiles(const std::vector<std::string>& paths)
+{
+    if (paths.size() <= 1) {
+        if (!paths.empty())
+            OpenFile(paths.front());
+        return;
+    }
+    if (m_editor && !m_editor->mayCloseFile())
+        return;
+    clearWhatIsOpen();
+    m_strPath = paths.front();
+    // Every file is listed at once here, a folder too: only one folder
+    // alone is listed in steps.
+    openFiles().open(paths);
+    m_pDocument->SetPathNames(widgetPaths(paths), true);
+    m_editor->fileOpened(m_strPath);
+    showListedClasses();
+    m_navigator->startIndexing();
+    showArchiveDisagreements(allDisagreements());
+}
+
+void CQuillonApp::AddToOpenFiles(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    if (openFiles().files().empty()) {
+        OpenSeveralFiles(paths);
+        return;
+    }
+    // A folder still being listed in steps is listed with the others at once.
+    if (isListingFolder()) {
+        std::vector<std::string> all{m_strPath};
+        all.insert(all.end(), paths.begin(), paths.end());
+        OpenSeveralFiles(all);
+        return;
+    }
+    // What is open stays open, edits included: the new files come last.
+    m_classCheck->reset();
+    m_navigator->cancelIndexing();
+    openFiles().add(paths);
+    std::vector<std::string> all;
+    for (const ::OpenFile& file : openFiles().files())
+        all.push_back(file.path);
+    m_pDocument->SetPathNames(widgetPaths(all), true);
+    CJClassList* list = m_pMainWnd->classList();
+    list->setGroups(classListGroups(openFiles().files()));
+    if (list->selectedName().empty())
+        list->SelectFirstItem();
+    if (m_pMainWnd->problemsDock()->isVisible())
+        m_classCheck->start();
+    if (m_editor)
+        m_editor->updateCommands();
+    m_navigator->startIndexing();
+    showArchiveDisagreements(allDisagreements());
+}
+
+void CQuillonApp::OpenRecentFile(int entry)
+{
+    const QList<QStringList> sets = m_recentFiles.entrySets();
+    if (entry < 0 || entry >= sets.size())
+        return;
+    OpenSeveralFiles(localPaths(sets.at(entry)));
+}
+
+void CQuillonApp::fillRecentFilesMenu()
+{
+    QMenu* menu = m_pMainWnd->recentFilesMenu();
+    menu->clear();
+    const QList<QStringList> sets = m_recentFiles.entrySets();
+    for (int i = 0; i < sets.size(); ++i) {
+        const QStringList& paths = sets.at(i);
+        // A '&' of a file's name is shown, not taken for a mnemonic.
+        QString name = QFileInfo(paths.front()).fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(name);
+        if (paths.size() > 1)
+            text += QStringLiteral(" +%1 more").arg(paths.size() - 1);
+        QAction* action = menu->addAction(text);
+        action->setStatusTip(paths.join(QStringLiteral(", ")));
+        connect(action, &QAction::triggered, this, [this, i] { OpenRecentFile(i); });
+    }
+    if (sets.isEmpty())
+        menu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+}
+
+std::vector<std::string> CQuillonApp::allDisagreements() const
+{
+    // With several files each clause names its file.
+    const std::vector<::OpenFile>& files = openFiles().files();
+    std::vector<std::string> clauses;
+    for (const ::OpenFile& file : files)
+        for (const std::string& clause : file.disagreements)
+            clauses.push_back(files.size() > 1 ? QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.path)))
+                                                         .fileName()
+                                                         .toStdString() +
+                                                     ": " + clause
+                                               : clause);
+    return clauses;
 }
 
 void CQuillonApp::showArchiveDisagreements(const std::vector<std::string>& disagreements)
@@ -196,23 +340,48 @@ void CQuillonApp::continueFolderListing(unsigned generation)
     openFiles().setFolderClasses(0, m_folderWalk->classFiles());
     m_folderWalk.reset();
     m_pMainWnd->statusBarWidget()->clearMessage();
-    showListedClasses(openFiles().files().front().classes);
+    showListedClasses();
     m_navigator->startIndexing();
 }
 
-void CQuillonApp::showListedClasses(const std::vector<std::string>& names)
+void CQuillonApp::showListedClasses()
 {
     CJClassList* list = m_pMainWnd->classList();
-    list->InsertItems(names);
+    list->setGroups(classListGroups(openFiles().files()));
     list->SelectFirstItem();
     if (m_pMainWnd->problemsDock()->isVisible())
         m_classCheck->start();
 }
 
+void CQuillonApp::ShowListedClass(const ListedClassRef& ref, const std::string& className)
+{
+    // One plain file loads its classes by name through the class cache, as
+    // it always has; with several files a name may be listed by two of
+    // them, and a nested archive's class is read from that archive.
+    if (openFiles().files().size() <= 1 && className.find(kNestedSeparator) == std::string::npos) {
+        CJClassRecord record;
+        record.load(className);
+        ShowClassTree(record.syntaxTree(), className);
+        return;
+    }
+    // The edits are of the first file's classes (made while it was open alone).
+    if (ref.file == 0 && m_editor && m_editor->editedBytes(className)) {
+        ShowClassTree(nullptr, className);
+        return;
+    }
+    const LoadedListedClass loaded = openFiles().loadListedClass(ref);
+    showClass(loaded.tree, className, &loaded);
+}
+
 void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className)
 {
+    showClass(root, className, nullptr);
+}
+
+void CQuillonApp::showClass(antlr::RefAST root, const std::string& className, const LoadedListedClass* listed)
+{
     // An edited class shows as its edits left it, parsed from its new bytes.
-    if (const ClassFileBytes* edited = m_editor ? m_editor->editedBytes(className) : nullptr) {
+    if (const ClassFileBytes* edited = m_editor && !listed ? m_editor->editedBytes(className) : nullptr) {
         std::string problem;
         root = parseClassBytes(*edited, problem);
         m_pMainWnd->opcodeTree()->ShowClass(root, className);
@@ -225,22 +394,46 @@ void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className
     setShownClass(root, className);
     // The bytes beside the tree: those the tree was parsed from, or those of
     // the class that failed, with where its parse stopped.
-    const std::string internalName = replaceChar(className, '.', '/');
+    const std::size_t nested = className.rfind(kNestedSeparator);
+    const std::string internalName =
+        replaceChar(nested == std::string::npos ? className : className.substr(nested + 2), '.', '/');
+    // A line of the open files is marked alone: another file may list a
+    // sound class of the same name.
+    CJClassList* list = m_pMainWnd->classList();
+    const auto markShownClass = [&] {
+        if (listed && list->chosenPosition() >= 0)
+            list->markPosition(static_cast<std::size_t>(list->chosenPosition()));
+        else
+            list->markClass(className);
+    };
     if (root) {
         m_shownProblems = checkClass(root);
         m_pMainWnd->opcodeTree()->markProblems(m_shownProblems);
         m_pMainWnd->problemsPane()->setProblems(m_shownProblems);
         if (!m_shownProblems.empty())
-            m_pMainWnd->classList()->markClass(className);
-        m_pMainWnd->showClassBytes(cachedClassBytes(internalName));
+            markShownClass();
+        m_pMainWnd->showClassBytes(listed ? listed->bytes : cachedClassBytes(internalName));
         if (m_editor)
             m_editor->updateCommands();
         return;
     }
     m_shownProblems.clear();
     const LoadFailure* failure = earlierLoadFailure(internalName);
+    // A failure noted under the name is this line's only when it read the
+    // same bytes: another file may list a class of that name too.
+    if (listed && failure && !(failure->bytes && listed->bytes && *failure->bytes == *listed->bytes))
+        failure = nullptr;
+    if (listed && !failure) {
+        markShownClass();
+        m_pMainWnd->problemsPane()->setProblems({});
+        m_pMainWnd->showClassBytes(listed->bytes);
+        m_pMainWnd->statusBarWidget()->showMessage(toWidgetText(className + ": " + listed->problem));
+        if (m_editor)
+            m_editor->updateCommands();
+        return;
+    }
     if (failure && !failure->message.empty())
-        m_pMainWnd->classList()->markClass(className);
+        markShownClass();
     if (failure && !failure->message.empty())
         m_pMainWnd->problemsPane()->setParseFailure(failure->message, static_cast<std::uint32_t>(failure->stopOffset));
     else
@@ -299,8 +492,7 @@ void CQuillonApp::CompareWith(const std::string& otherPath)
     antlr::RefAST other;
     std::string otherName;
     {
-        // The window's own class sources come back when this goes.
-        const OtherFileClasses classes(otherPath, m_strPath);
+        const OtherFileClasses classes(otherPath);
         const std::vector<std::string>& names = classes.names();
         if (names.empty()) {
             userPrompts().showError(kCompareTitle,
@@ -340,21 +532,34 @@ void CQuillonApp::CompareWith(const std::string& otherPath)
 
 void CQuillonApp::OnCompareSelected()
 {
-    std::vector<std::string> names = m_pMainWnd->classList()->selectedNames();
-    if (names.size() != 2)
+    const CJClassList& list = *m_pMainWnd->classList();
+    std::vector<std::size_t> positions = list.selectedPositions();
+    if (positions.size() != 2)
         return;
-    if (names[1] == m_pMainWnd->classList()->selectedName())
-        std::swap(names[0], names[1]);
+    if (static_cast<std::ptrdiff_t>(positions[1]) == list.chosenPosition())
+        std::swap(positions[0], positions[1]);
+    const bool severalFiles = openFiles().files().size() > 1;
     antlr::RefAST trees[2];
+    QString titles[2];
     for (int i = 0; i < 2; ++i) {
+        const std::string name = list.nameAtPosition(positions[i]);
+        const std::optional<ListedClassRef> ref = list.refAtPosition(positions[i]);
         std::string problem;
-        trees[i] = loadClassForComparison(names[i], problem);
+        // Each line's own class: the same name in two files may be two classes.
+        if (ref && (severalFiles || name.find(kNestedSeparator) != std::string::npos)) {
+            const LoadedListedClass loaded = openFiles().loadListedClass(*ref);
+            trees[i] = loaded.tree;
+            problem = loaded.problem;
+        } else {
+            trees[i] = loadClassForComparison(name, problem);
+        }
         if (!trees[i]) {
-            userPrompts().showError(kCompareTitle, toWidgetText(names[i] + ": " + problem));
+            userPrompts().showError(kCompareTitle, toWidgetText(name + ": " + problem));
             return;
         }
+        titles[i] = ref && severalFiles ? comparedTitle(name, openFiles().files()[ref->file].path) : toWidgetText(name);
     }
-    showComparison(trees[0], toWidgetText(names[0]), trees[1], toWidgetText(names[1]));
+    showComparison(trees[0], titles[0], trees[1], titles[1]);
 }
 
 void CQuillonApp::showComparison(antlr::RefAST left, const QString& leftTitle, antlr::RefAST right,

@@ -4,6 +4,7 @@
 #define QUILLON_APP_CQUILLONAPP_HPP
 
 #include "ClassChecks.hpp"
+#include "OpenFiles.hpp"
 #include "RecentFileList.hpp"
 
 #include <antlr/AST.hpp>
@@ -42,6 +43,8 @@ public:
     void OnFileOpen();
     // Asks for a folder, then opens it with OpenFile.
     void OnFileOpenFolder();
+    // File > Add to Open Files...: asks for files, then AddToOpenFiles.
+    void OnFileAddToOpenFiles();
     // Ctrl+N: a new untitled document; the panes keep what they show.
     void OnFileNew();
     // What File > Open does with the chosen path: empties the class sources
@@ -52,10 +55,23 @@ public:
     // A folder is listed in steps between which the window goes on
     // responding; its first line is selected when the listing is complete.
     void OpenFile(const std::string& path);
+    // Several files at once (the command line, File > Open with several
+    // chosen, a drop): every file below a header of its own in the class
+    // list, a class looked up in its own file first, then in the others in
+    // the order given. One path is OpenFile's.
+    void OpenSeveralFiles(const std::vector<std::string>& paths);
+    // Opens `paths` after the files open, which stay open with the class
+    // shown and the edits; nothing open: as OpenSeveralFiles.
+    void AddToOpenFiles(const std::vector<std::string>& paths);
+    // Opens entry `entry` of the recent-file list (newest 0), all its files.
+    void OpenRecentFile(int entry);
     // Whether a folder's listing is still under way.
     bool isListingFolder() const { return m_folderWalk != nullptr; }
 
     void ShowClassTree(antlr::RefAST root, const std::string& className);
+    // Shows the class of a line of the class list: loaded from the file that
+    // lists it when several files are open or it is a nested archive's.
+    void ShowListedClass(const ListedClassRef& ref, const std::string& className);
 
     // File > Compare With... (a file) and Compare With Folder...: asks for
     // the other file, then passes it to CompareWith.
@@ -81,7 +97,8 @@ public:
     const std::string& shownClassName() const { return m_shownName; }
     CQuillonDoc* document() const { return m_pDocument.get(); }
     RecentFileList& recentFiles() { return m_recentFiles; }
-    // The path last chosen with File > Open (or on the command line).
+    // The path last chosen with File > Open (or on the command line); the
+    // first of several.
     const std::string& path() const { return m_strPath; }
     // References: the index of what is open, the Usages pane, Back and Forward.
     CReferenceNavigator* navigator() const { return m_navigator.get(); }
@@ -91,10 +108,18 @@ public:
 
 private:
     void continueFolderListing(unsigned generation);
+    // Stops work over what is open and empties the panes; returns the new
+    // generation of what is open.
+    unsigned clearWhatIsOpen();
+    void fillRecentFilesMenu();
+    // The disagreements of every open file.
+    std::vector<std::string> allDisagreements() const;
     // Says where the archive just opened disagrees with itself or with the
     // JVM's reading of it (ArchiveClassEntries.hpp).
     void showArchiveDisagreements(const std::vector<std::string>& disagreements);
-    void showListedClasses(const std::vector<std::string>& names);
+    void showListedClasses();
+    // `listed`, when not null, is where the tree and its bytes came from.
+    void showClass(antlr::RefAST root, const std::string& className, const LoadedListedClass* listed);
     void showComparison(antlr::RefAST left, const QString& leftTitle, antlr::RefAST right, const QString& rightTitle);
     void setShownClass(antlr::RefAST root, const std::string& className);
 

@@ -12,6 +12,7 @@ CQuillonDoc::CQuillonDoc(RecentFileList& recentFiles, QObject* parent)
 bool CQuillonDoc::OnNewDocument()
 {
     m_path.clear();
+    m_morePaths.clear();
     m_modified = false;
     emit titleChanged(frameTitle());
     return true;
@@ -19,16 +20,33 @@ bool CQuillonDoc::OnNewDocument()
 
 void CQuillonDoc::SetPathName(const QString& path, bool addToRecentFileList)
 {
-    m_path = QFileInfo(path).absoluteFilePath();
+    SetPathNames({path}, addToRecentFileList);
+}
+
+void CQuillonDoc::SetPathNames(const QStringList& paths, bool addToRecentFileList)
+{
+    QStringList absolute;
+    for (const QString& path : paths)
+        absolute << QFileInfo(path).absoluteFilePath();
+    m_path = absolute.value(0);
+    m_morePaths = absolute.mid(1);
     m_modified = false;
-    if (addToRecentFileList)
-        m_recentFiles.add(m_path);
+    if (addToRecentFileList && !absolute.isEmpty())
+        m_recentFiles.add(absolute);
     emit titleChanged(frameTitle());
+}
+
+QStringList CQuillonDoc::GetPathNames() const
+{
+    return m_path.isEmpty() ? QStringList() : QStringList{m_path} + m_morePaths;
 }
 
 QString CQuillonDoc::GetTitle() const
 {
-    return m_path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(m_path).fileName();
+    if (m_path.isEmpty())
+        return QStringLiteral("Untitled");
+    const QString first = QFileInfo(m_path).fileName();
+    return m_morePaths.isEmpty() ? first : QStringLiteral("%1 +%2 more").arg(first).arg(m_morePaths.size());
 }
 
 QString CQuillonDoc::frameTitle() const

@@ -3,6 +3,8 @@
 #include "CJClassList.hpp"
 #include "CJClassRecord.hpp"
 #include "ClassChecks.hpp"
+#include "NestedArchive.hpp"
+#include "OpenFiles.hpp"
 
 #include <QElapsedTimer>
 #include <QStatusBar>
@@ -54,13 +56,22 @@ void ClassCheckRun::step(unsigned generation)
     QElapsedTimer slice;
     slice.start();
     while (m_next < total && slice.elapsed() < kSliceMilliseconds) {
-        const std::string name = m_list.nameAtPosition(m_next++);
-        CJClassRecord record;
-        record.load(name);
-        const antlr::RefAST tree = record.syntaxTree();
+        const std::size_t position = m_next++;
+        const std::string name = m_list.nameAtPosition(position);
+        // Each line's class as choosing the line loads it: from its own file
+        // when several are open or it is a nested archive's.
+        const std::optional<ListedClassRef> ref = m_list.refAtPosition(position);
+        antlr::RefAST tree;
+        if (ref && (openFiles().files().size() > 1 || name.find(kNestedSeparator) != std::string::npos)) {
+            tree = openFiles().loadListedClass(*ref).tree;
+        } else {
+            CJClassRecord record;
+            record.load(name);
+            tree = record.syntaxTree();
+        }
         if (!tree || !checkClass(tree).empty()) {
             ++m_withProblems;
-            m_list.markClass(name);
+            m_list.markPosition(position);
         }
     }
     if (m_next < total) {

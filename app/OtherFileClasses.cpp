@@ -1,46 +1,108 @@
 #include "OtherFileClasses.hpp"
 
+#include "ArchiveClassEntries.hpp"
+#include "ArchiveReader.hpp"
 #include "CJClassRecord.hpp"
-#include "ClassPath.hpp"
+#include "ConstantPoolView.hpp"
+#include "DetachedParse.hpp"
 #include "FileOpening.hpp"
+#include "FolderListing.hpp"
 #include "LoadDiagnostics.hpp"
+#include "NestedArchive.hpp"
+#include "Text.hpp"
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
-// The window's own file, set up again: a folder without listing it anew.
-void openSources(const std::string& path)
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
-    if (path.empty())
-        resetClassSources();
-    else if (isFolderPath(path))
-        openFolderSources(path);
-    else
-        openClassSources(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || static_cast<std::size_t>(size) > kMaxArchiveEntrySize)
+        return false;
+    in.seekg(0);
+    bytes.resize(static_cast<std::size_t>(size));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
 } // namespace
 
-OtherFileClasses::OtherFileClasses(const std::string& otherPath, std::string ownPath) : m_ownPath(std::move(ownPath))
+OtherFileClasses::OtherFileClasses(const std::string& otherPath)
 {
-    clearLastLoadProblem();
-    m_names = openClassSources(otherPath);
-    // A class file that does not parse lists one empty name.
-    m_names.erase(std::remove(m_names.begin(), m_names.end(), std::string()), m_names.end());
-    m_openProblem = lastLoadProblem();
+    std::vector<std::pair<std::string, Place>> listed;
+    if (isFolderPath(otherPath)) {
+        const std::string root = folderRootOf(otherPath);
+        for (const std::string& file : listFolderClassFiles(root))
+            listed.push_back({dottedNameOfClassFile(file), Place{root == "/" ? "/" + file : root + "/" + file, ""}});
+    } else if (isClassFilePath(otherPath)) {
+        std::vector<unsigned char> bytes;
+        if (!readWholeFile(otherPath, bytes)) {
+            m_openProblem = "cannot be read";
+            return;
+        }
+        const DetachedParse parsed = parseDetached(bytes);
+        if (!parsed.tree) {
+            m_openProblem = parsed.error;
+            return;
+        }
+        m_classFileTree = parsed.tree;
+        listed.push_back({replaceChar(ConstantPoolView(parsed.tree).thisClassName(), '/', '.'), Place{otherPath, ""}});
+    } else {
+        listArchive(otherPath, "", listed);
+    }
     // std::string compares bytes as unsigned values: the list's order.
-    std::sort(m_names.begin(), m_names.end());
+    std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [name, place] : listed) {
+        m_names.push_back(std::move(name));
+        m_places.push_back(std::move(place));
+    }
 }
 
-OtherFileClasses::~OtherFileClasses()
+void OtherFileClasses::listArchive(const std::string& archivePath, const std::string& shownPrefix,
+                                   std::vector<std::pair<std::string, Place>>& listed)
 {
-    openSources(m_ownPath);
+    const ArchiveClassEntries entries = listClassEntries(archivePath);
+    for (std::size_t i = 0; i < entries.names.size(); ++i)
+        listed.push_back({shownPrefix + entries.names[i], Place{archivePath, entries.locations[i]}});
+    // Nested archives are named as the class list names them, and opened
+    // for reading only: nothing goes on the class path.
+    for (const std::string& entry : entries.archives) {
+        std::string nestedPath, problem;
+        if (openNestedArchive(archivePath, entry, nestedPath, problem))
+            listArchive(nestedPath, shownPrefix + entry + kNestedSeparator, listed);
+    }
+}
+
+bool OtherFileClasses::readBytes(const Place& place, std::vector<unsigned char>& bytes) const
+{
+    return place.entry.empty() ? readWholeFile(place.archive, bytes)
+                               : readArchiveEntryBytes(place.archive, place.entry, bytes);
 }
 
 antlr::RefAST OtherFileClasses::load(const std::string& dottedName, std::string& problem) const
 {
-    return loadClassForComparison(dottedName, problem);
+    problem.clear();
+    const auto found = std::lower_bound(m_names.begin(), m_names.end(), dottedName);
+    if (found == m_names.end() || *found != dottedName) {
+        problem = dottedName + " is not listed";
+        return antlr::nullAST;
+    }
+    if (m_classFileTree)
+        return m_classFileTree;
+    std::vector<unsigned char> bytes;
+    if (!readBytes(m_places[static_cast<std::size_t>(found - m_names.begin())], bytes)) {
+        problem = "its bytes cannot be read";
+        return antlr::nullAST;
+    }
+    DetachedParse parsed = parseDetached(bytes);
+    if (!parsed.tree)
+        problem = parsed.error;
+    return parsed.tree;
 }
 
 antlr::RefAST loadClassForComparison(const std::string& dottedName, std::string& problem)

@@ -105,6 +105,68 @@ void BM_ClassListFill(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ClassListFill)->Unit(benchmark::kMillisecond);
+
+// The same names in groups, as several files with nested archives show
+// them: two files, each with 50 nested archives below a header, then a
+// keystroke of the filter over the groups.
+std::vector<ClassListGroup> groupedNames()
+{
+    constexpr std::size_t kGroups = 100;
+    const std::vector<std::string>& names = fiftyThousandNames();
+    std::vector<ClassListGroup> groups;
+    for (std::size_t file = 0; file < 2; ++file) {
+        const int fileGroup = static_cast<int>(groups.size());
+        groups.emplace_back();
+        groups.back().header = "file" + std::to_string(file) + ".jar";
+        for (std::size_t g = 0; g < kGroups / 2; ++g) {
+            ClassListGroup nested;
+            nested.header = "BOOT-INF/lib/library" + std::to_string(g) + ".jar";
+            nested.prefix = nested.header + "!/";
+            nested.parent = fileGroup;
+            const std::size_t slice = names.size() / kGroups, first = (file * kGroups / 2 + g) * slice;
+            for (std::size_t i = first; i < first + slice; ++i) {
+                nested.names.push_back(names[i]);
+                nested.refs.push_back(ListedClassRef{file, i});
+            }
+            groups.push_back(std::move(nested));
+        }
+    }
+    return groups;
+}
+
+void BM_ClassListFillGrouped(benchmark::State& state)
+{
+    const std::vector<ClassListGroup> groups = groupedNames();
+    CJClassList list;
+    list.resize(350, 700);
+    list.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        list.DeleteAllItems();
+        list.setGroups(groups);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ClassListFillGrouped)->Unit(benchmark::kMillisecond);
+
+void BM_ClassListKeystrokeGrouped(benchmark::State& state)
+{
+    CJClassList list;
+    list.resize(350, 700);
+    list.show();
+    list.setGroups(groupedNames());
+    list.setCurrentRow(kNames / 2);
+    QApplication::processEvents();
+    const std::string pattern = kPatterns[state.range(0)];
+    bool filtered = false;
+    for (auto _ : state) {
+        filtered = !filtered;
+        list.setFilter(filtered ? pattern : std::string());
+        QApplication::processEvents();
+    }
+    state.SetLabel(pattern + " and back");
+}
+BENCHMARK(BM_ClassListKeystrokeGrouped)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

@@ -56,8 +56,7 @@ void CClassListPane::setFilterVisible(bool visible)
 
 void CClassListPane::showFirstShownLine()
 {
-    if (m_list->count() > 0)
-        m_list->setCurrentRow(0);
+    m_list->SelectFirstItem();
 }
 
 bool CClassListPane::eventFilter(QObject* watched, QEvent* event)

@@ -1,137 +1,54 @@
 #include "CJClassList.hpp"
 
 #include "CJClassRecord.hpp"
+#include "ClassListModel.hpp"
 #include "ClassNameFilter.hpp"
 #include "UserPrompts.hpp"
 #include "WidgetText.hpp"
 
 #include <antlr/ANTLRException.hpp>
 
-#include <QAbstractListModel>
-#include <QFont>
-#include <QIcon>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
-// Every line in byte order of the names, and the positions of those shown.
-class ClassListModel : public QAbstractListModel {
+namespace {
+
+// Indents each line by its model's indent (a group's lines below their
+// header, a nested archive's header below its file's) and draws a header's
+// fold arrow as the class tree draws its branches'.
+class IndentingDelegate : public QStyledItemDelegate {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    static int step(const QFontMetrics& metrics) { return metrics.height(); }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount())
-            return QVariant();
-        const bool changed = m_changed.count(nameAt(index.row())) > 0;
-        if (role == Qt::DisplayRole)
-            return toWidgetText(nameAt(index.row())) + (changed ? QStringLiteral(" *") : QString());
-        if (role == Qt::FontRole && changed) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        if (role == Qt::SizeHintRole && m_lineSize.isValid())
-            return m_lineSize;
-        if (role == Qt::DecorationRole && isMarked(positionAt(index.row())))
-            return m_markIcon;
-        if (role == Qt::ToolTipRole && isMarked(positionAt(index.row())))
-            return QStringLiteral("This class breaks rules of the class-file format (see View > Problems)");
-        return QVariant();
-    }
-
-    const std::string& nameAt(int row) const { return m_all.name(m_shown[static_cast<std::size_t>(row)]); }
-    std::size_t positionAt(int row) const { return m_shown[static_cast<std::size_t>(row)]; }
-    std::size_t total() const { return m_all.size(); }
-    const std::string& name(std::size_t position) const { return m_all.name(position); }
-
-    // The row showing `position`, or -1 when it is hidden.
-    int rowOf(std::ptrdiff_t position) const
-    {
-        if (position < 0)
-            return -1;
-        const auto found = std::lower_bound(m_shown.begin(), m_shown.end(), static_cast<std::size_t>(position));
-        return found != m_shown.end() && *found == static_cast<std::size_t>(position)
-            ? static_cast<int>(found - m_shown.begin())
-            : -1;
-    }
-
-    void setNames(std::vector<std::string> sortedNames, const std::string& filter)
-    {
-        beginResetModel();
-        m_all = ClassNameFilter(std::move(sortedNames));
-        m_shown = m_all.matching(filter);
-        m_problemMarks.clear();
-        m_lineSize = QSize();
-        endResetModel();
-    }
-
-    void setFilter(const std::string& filter)
-    {
-        beginResetModel();
-        m_shown = m_all.matching(filter);
-        m_lineSize = QSize();
-        endResetModel();
-    }
-
-    std::vector<std::string> allNames() const
-    {
-        std::vector<std::string> names;
-        names.reserve(m_all.size());
-        for (std::size_t i = 0; i < m_all.size(); ++i)
-            names.push_back(m_all.name(i));
-        return names;
-    }
-
-    const std::vector<std::size_t>& shown() const { return m_shown; }
-
-    void setMarked(std::set<std::string> names)
-    {
-        if (names == m_changed)
+        QStyleOptionViewItem indented(option);
+        const int left = option.rect.left() + index.data(ClassListModel::kIndentRole).toInt() * step(option.fontMetrics);
+        indented.rect.setLeft(left);
+        const int fold = index.data(ClassListModel::kFoldRole).toInt();
+        if (fold == 0) {
+            QStyledItemDelegate::paint(painter, indented, index);
             return;
-        m_changed = std::move(names);
-        if (!m_shown.empty())
-            emit dataChanged(index(0), index(rowCount() - 1));
-    }
-    // Every line gets this size: the view then measures no line itself.
-    void setLineSize(QSize size) { m_lineSize = size; }
-
-    // Marks the line of `name` (a class found to break rules of the format).
-    void mark(const std::string& name, const QIcon& icon)
-    {
-        // The names are in byte order: a binary search over the positions.
-        std::size_t low = 0, high = m_all.size();
-        while (low < high) {
-            const std::size_t middle = (low + high) / 2;
-            if (m_all.name(middle) < name)
-                low = middle + 1;
-            else
-                high = middle;
         }
-        if (low >= m_all.size() || m_all.name(low) != name)
-            return;
-        m_markIcon = icon;
-        m_problemMarks.resize(m_all.size(), false);
-        m_problemMarks[low] = true;
-        const int row = rowOf(static_cast<std::ptrdiff_t>(low));
-        if (row >= 0)
-            emit dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole});
+        indented.rect.setLeft(left + step(option.fontMetrics));
+        QStyledItemDelegate::paint(painter, indented, index);
+        QStyleOption arrow;
+        arrow.initFrom(option.widget);
+        arrow.rect = QRect(left, option.rect.top(), step(option.fontMetrics), option.rect.height());
+        arrow.state = QStyle::State_Children | QStyle::State_Item | (fold == 1 ? QStyle::State_Open : QStyle::State_None);
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_IndicatorBranch, &arrow, painter, widget);
     }
-    bool isMarked(std::size_t position) const { return position < m_problemMarks.size() && m_problemMarks[position]; }
-
-private:
-    ClassNameFilter m_all;
-    std::vector<bool> m_problemMarks; // by position; empty while none is marked
-    QIcon m_markIcon;
-    std::vector<std::size_t> m_shown;
-    QSize m_lineSize;
-    std::set<std::string> m_changed; // the classes with unsaved edits
 };
+
+} // namespace
 
 CJClassList::CJClassList(QWidget* parent) : QListView(parent), m_model(new ClassListModel(this))
 {
@@ -146,6 +63,7 @@ CJClassList::CJClassList(QWidget* parent) : QListView(parent), m_model(new Class
     // All lines are one size (the longest line's), so the view lays out
     // tens of thousands of them without measuring each.
     setUniformItemSizes(true);
+    setItemDelegate(new IndentingDelegate(this));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CJClassList::OnItemchanged);
 }
 
@@ -156,10 +74,15 @@ void CJClassList::setShowClassTree(ShowClassTreeFunction showClassTree)
     m_showClassTree = std::move(showClassTree);
 }
 
+void CJClassList::setShowListedClass(ShowListedClassFunction showListedClass)
+{
+    m_showListedClass = std::move(showListedClass);
+}
+
 void CJClassList::DeleteAllItems()
 {
     m_chosen = -1;
-    m_model->setNames({}, m_filter);
+    m_model->setGroups({}, m_filter);
     refilter();
 }
 
@@ -178,15 +101,34 @@ void CJClassList::InsertItems(const std::vector<std::string>& classNames)
     std::stable_sort(names.begin(), names.end());
     if (hadChosen)
         m_chosen = std::lower_bound(names.begin(), names.end(), chosen) - names.begin();
-    m_model->setNames(std::move(names), m_filter);
+    std::vector<ClassListGroup> groups(1);
+    groups.front().names = std::move(names);
+    m_model->setGroups(std::move(groups), m_filter);
+    refilter();
+}
+
+void CJClassList::setGroups(std::vector<ClassListGroup> groups)
+{
+    const std::optional<ListedClassRef> chosen =
+        m_chosen >= 0 ? m_model->refAt(static_cast<std::size_t>(m_chosen)) : std::nullopt;
+    m_chosen = -1;
+    m_model->setGroups(std::move(groups), m_filter);
+    if (chosen)
+        m_chosen = m_model->positionOf(*chosen);
     refilter();
 }
 
 void CJClassList::SelectFirstItem()
 {
-    if (count() == 0)
-        return;
-    setCurrentRow(0);
+    const int row = firstClassRow();
+    if (row >= 0)
+        setCurrentRow(row);
+}
+
+int CJClassList::firstClassRow() const
+{
+    const std::vector<std::size_t>& shown = m_model->shownPositions();
+    return shown.empty() ? -1 : m_model->rowOf(static_cast<std::ptrdiff_t>(shown.front()));
 }
 
 int CJClassList::count() const
@@ -199,9 +141,34 @@ void CJClassList::markClass(const std::string& name)
     m_model->mark(name, style()->standardIcon(QStyle::SP_MessageBoxWarning));
 }
 
+void CJClassList::markPosition(std::size_t position)
+{
+    m_model->markPosition(position, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
+
 bool CJClassList::isMarked(int row) const
 {
-    return row >= 0 && row < count() && m_model->isMarked(m_model->positionAt(row));
+    return row >= 0 && row < count() && !m_model->isHeader(row) && m_model->isMarked(m_model->positionAt(row));
+}
+
+std::optional<ListedClassRef> CJClassList::refAtPosition(std::size_t position) const
+{
+    return m_model->refAt(position);
+}
+
+bool CJClassList::isHeader(int row) const
+{
+    return m_model->isHeader(row);
+}
+
+bool CJClassList::isFolded(int row) const
+{
+    return m_model->isFolded(row);
+}
+
+void CJClassList::setFolded(int row, bool folded)
+{
+    fold(row, folded);
 }
 
 std::string CJClassList::nameAtPosition(std::size_t position) const
@@ -218,7 +185,7 @@ std::string CJClassList::itemName(int row) const
 {
     if (row < 0 || row >= count())
         return std::string();
-    return m_model->nameAt(row);
+    return m_model->nameAtRow(row);
 }
 
 QString CJClassList::itemText(int row) const
@@ -238,8 +205,36 @@ std::vector<std::string> CJClassList::selectedNames() const
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     std::vector<std::string> names;
     for (const QModelIndex& index : selected)
-        names.push_back(itemName(index.row()));
+        if (!m_model->isHeader(index.row()))
+            names.push_back(itemName(index.row()));
     return names;
+}
+
+bool CJClassList::selectClassNamed(const std::string& className)
+{
+    for (std::size_t position = 0; position < m_model->total(); ++position) {
+        if (m_model->name(position) != className)
+            continue;
+        m_model->unfoldAbove(position);
+        refilter();
+        const int row = m_model->rowOf(static_cast<std::ptrdiff_t>(position));
+        if (row < 0)
+            return false;
+        setCurrentRow(row);
+        scrollTo(m_model->index(row));
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::size_t> CJClassList::selectedPositions() const
+{
+    std::vector<std::size_t> positions;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (!m_model->isHeader(index.row()))
+            positions.push_back(m_model->positionAt(index.row()));
+    std::sort(positions.begin(), positions.end());
+    return positions;
 }
 
 std::string CJClassList::selectedName() const
@@ -270,8 +265,8 @@ void CJClassList::refilter()
         selectionModel()->clearSelection();
     }
     m_quiet = false;
-    emit shownLinesChanged(count(), static_cast<int>(totalCount()));
-    emit selectedCountChanged(static_cast<int>(selectionModel()->selectedRows().size()));
+    emit shownLinesChanged(static_cast<int>(m_model->matchingCount()), static_cast<int>(totalCount()));
+    emit selectedCountChanged(static_cast<int>(selectedNames().size()));
 }
 
 // The lines are as wide as the widest shown; measuring the few longest names
@@ -284,15 +279,26 @@ void CJClassList::fitWidthToLongestLine()
         rows[i] = static_cast<int>(i);
     const std::size_t measured = std::min(kMeasured, rows.size());
     std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(measured), rows.end(),
-                      [this](int a, int b) { return m_model->nameAt(a).size() > m_model->nameAt(b).size(); });
+                      [this](int a, int b) { return m_model->textSizeAtRow(a) > m_model->textSizeAtRow(b); });
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     QSize size(0, 0);
+    int deepest = 0;
     for (std::size_t i = 0; i < measured; ++i) {
-        option.text = itemText(rows[i]);
-        option.features |= QStyleOptionViewItem::HasDisplay;
-        size = size.expandedTo(style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this));
+        const QModelIndex index = m_model->index(rows[i]);
+        QStyleOptionViewItem line(option);
+        line.text = itemText(rows[i]);
+        line.features |= QStyleOptionViewItem::HasDisplay;
+        int indent = index.data(ClassListModel::kIndentRole).toInt();
+        if (m_model->isHeader(rows[i])) {
+            line.font.setBold(true);
+            line.fontMetrics = QFontMetrics(line.font);
+            ++indent; // the fold arrow
+        }
+        deepest = std::max(deepest, indent);
+        size = size.expandedTo(style()->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), this));
     }
+    size.rwidth() += deepest * IndentingDelegate::step(option.fontMetrics);
     if (measured == 0) {
         option.text = QStringLiteral("X");
         size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
@@ -303,19 +309,29 @@ void CJClassList::fitWidthToLongestLine()
 
 void CJClassList::OnItemchanged()
 {
-    const QModelIndexList selected = selectionModel()->selectedRows();
+    const std::vector<std::string> selected = selectedNames();
     if (!m_quiet)
         emit selectedCountChanged(static_cast<int>(selected.size()));
     // A second line selected beside the first is chosen for a comparison,
-    // not shown: the tree keeps its class.
-    if (m_quiet || selected.size() != 1)
+    // not shown: the tree keeps its class. A header is not a class.
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (m_quiet || rows.size() != 1 || m_model->isHeader(rows.first().row()))
         return;
-    const int row = selected.first().row();
-    m_chosen = static_cast<std::ptrdiff_t>(m_model->positionAt(row));
-    const std::string className = itemName(row);
+    showChosenClass(rows.first().row());
+}
 
-    CJClassRecord record;
+void CJClassList::showChosenClass(int row)
+{
+    const std::size_t position = m_model->positionAt(row);
+    m_chosen = static_cast<std::ptrdiff_t>(position);
+    const std::string className = itemName(row);
+    const std::optional<ListedClassRef> ref = m_model->refAt(position);
     try {
+        if (ref && m_showListedClass) {
+            m_showListedClass(*ref, className);
+            return;
+        }
+        CJClassRecord record;
         record.load(className);
         antlr::RefAST tree = record.syntaxTree();
         if (m_showClassTree)
@@ -325,6 +341,64 @@ void CJClassList::OnItemchanged()
     } catch (...) {
         userPrompts().showError(QStringLiteral("Error"), QStringLiteral("Exception!!!"));
     }
+}
+
+void CJClassList::fold(int row, bool folded)
+{
+    if (!m_model->isHeader(row) || m_model->isFolded(row) == folded)
+        return;
+    const std::size_t group = m_model->groupOfRow(row);
+    m_model->setFolded(row, folded);
+    refilter();
+    const int header = m_model->headerRowOfGroup(group);
+    if (header >= 0) {
+        selectionModel()->setCurrentIndex(m_model->index(header), QItemSelectionModel::NoUpdate);
+        scrollTo(m_model->index(header));
+    }
+}
+
+void CJClassList::keyPressEvent(QKeyEvent* event)
+{
+    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (row >= 0 && event->modifiers() == Qt::NoModifier) {
+        if (m_model->isHeader(row) && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+            fold(row, event->key() == Qt::Key_Left);
+            return;
+        }
+        if (m_model->isHeader(row) && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            fold(row, !m_model->isFolded(row));
+            return;
+        }
+        // Left on a class line goes up to its header, as in a tree.
+        if (!m_model->isHeader(row) && event->key() == Qt::Key_Left) {
+            const int header = m_model->headerRowOf(m_model->positionAt(row));
+            if (header >= 0) {
+                selectionModel()->setCurrentIndex(m_model->index(header), QItemSelectionModel::NoUpdate);
+                scrollTo(m_model->index(header));
+                return;
+            }
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void CJClassList::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && m_model->isHeader(index.row())) {
+        fold(index.row(), !m_model->isFolded(index.row()));
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void CJClassList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The first click of the two folded or unfolded the header already.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && m_model->isHeader(index.row()))
+        return;
+    QListView::mouseDoubleClickEvent(event);
 }
 
 void CJClassList::setMarkedNames(std::set<std::string> classNames)

@@ -15,6 +15,11 @@ public:
         return QFileDialog::getOpenFileName(parent, QString(), QString(), filters.join(QStringLiteral(";;")));
     }
 
+    QStringList openFileNames(QWidget* parent, const QStringList& filters) override
+    {
+        return QFileDialog::getOpenFileNames(parent, QString(), QString(), filters.join(QStringLiteral(";;")));
+    }
+
     QString openFolderName(QWidget* parent) override
     {
         return QFileDialog::getExistingDirectory(parent, QStringLiteral("Open Folder"));

@@ -18,6 +18,13 @@ public:
     // the first one selected) and returns the chosen path, or an empty
     // string when the user cancels.
     virtual QString openFileName(QWidget* parent, const QStringList& filters) = 0;
+    // The same dialog, where several files may be chosen; an empty list when
+    // the user cancels. Prompts that choose one file only answer with it.
+    virtual QStringList openFileNames(QWidget* parent, const QStringList& filters)
+    {
+        const QString chosen = openFileName(parent, filters);
+        return chosen.isEmpty() ? QStringList() : QStringList{chosen};
+    }
     // Shows the choose-a-folder dialog and returns the chosen folder, or an
     // empty string when the user cancels. Prompts that cannot ask (fakes
     // written before there was a folder dialog) answer as Cancel does.

@@ -213,7 +213,7 @@ TEST_F(Window, MenusToolbarAndPrompts)
             entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Navigate", "&Help"}));
-    EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "-", "Compare &With...", "Compare With Fol&der...",
+    EXPECT_EQ(entries, (QStringList{"&Open...", "Open &Folder...", "Add &to Open Files...", "&Recent Files", "-", "Compare &With...", "Compare With Fol&der...",
                                     "&Compare", "-", "&Save", "Save &As...", "-", "E&xit",
                                     "&Undo", "&Redo", "-", "Edit &Value...", "Edit &Flags...", "Edit V&ersion...",
                                     "Re&move Attribute", "Strip &Debug Attributes", "&Toolbar", "&Status Bar", "S&plit",
