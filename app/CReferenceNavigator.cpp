@@ -654,13 +654,8 @@ bool CReferenceNavigator::selectClass(const std::string& className)
     if (list->selectedName() == className)
         return true;
     m_frame->classListPane()->clearFilter();
-    for (int row = 0; row < list->count(); ++row) {
-        if (list->itemName(row) == className) {
-            list->setCurrentRow(row);
-            return list->selectedName() == className;
-        }
-    }
-    return false;
+    // Unfolds the header above the class's line when one hides it.
+    return list->selectClassNamed(className) && list->selectedName() == className;
 }
 
 bool CReferenceNavigator::showPlace(const Place& place)
