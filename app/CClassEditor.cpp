@@ -2,7 +2,6 @@
 
 #include "CFlagsDlg.hpp"
 #include "CJClassList.hpp"
-#include "OpenFiles.hpp"
 #include "CMainFrame.hpp"
 #include "COpcodeTree.hpp"
 #include "CQuillonApp.hpp"
@@ -10,6 +9,8 @@
 #include "ClassCache.hpp"
 #include "ClassFileTokenTypes.hpp"
 #include "FileSaving.hpp"
+#include "NestedArchive.hpp"
+#include "OpenFiles.hpp"
 #include "Text.hpp"
 #include "TreeBuilding.hpp"
 #include "UserPrompts.hpp"
@@ -474,7 +475,10 @@ void CClassEditor::updateCommands()
     const ItemTarget target = targetOf(m_frame.opcodeTree()->shownRoot(), m_frame.opcodeTree()->currentItem());
     // With several files open a class name may stand for a class of each,
     // and a save writes one file: classes are edited with one file open.
-    const bool shown = static_cast<bool>(m_frame.opcodeTree()->shownRoot()) && openFiles().files().size() <= 1;
+    // A nested archive's class is not edited either: a save rewrites the
+    // outer archive's own entries and copies a nested archive as it is.
+    const bool nested = m_app.shownClassName().find(kNestedSeparator) != std::string::npos;
+    const bool shown = static_cast<bool>(m_frame.opcodeTree()->shownRoot()) && openFiles().files().size() <= 1 && !nested;
     m_frame.editValueAction()->setEnabled(shown && target.poolEntry);
     m_frame.editFlagsAction()->setEnabled(shown && target.accessFlags);
     m_frame.editVersionAction()->setEnabled(shown && target.version);

@@ -164,6 +164,7 @@ TEST_F(OpenFilesWindow, NestedArchiveShowsBelowAHeaderAndItsClassLoadsFromIt)
     EXPECT_EQ(topLabel(), "Byte Code of Class \"lib/n.jar!/n.N\"");
     EXPECT_EQ(shownBytes(), simpleClass("n/N"));
     EXPECT_EQ(list().selectedName(), "lib/n.jar!/n.N");
+    EXPECT_FALSE(frame().stripDebugAction()->isEnabled()) << "a save would not reach into the nested archive";
     // The header is not a class: the tree keeps n.N.
     list().setCurrentRow(rowOf("# lib/n.jar (1 class)"));
     EXPECT_EQ(topLabel(), "Byte Code of Class \"lib/n.jar!/n.N\"");
