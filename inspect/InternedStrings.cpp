@@ -1,31 +1,110 @@
 #include "InternedStrings.hpp"
 
-std::uint32_t InternedStrings::intern(std::string_view text)
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::size_t kFirstSlots = 1024;
+
+} // namespace
+
+InternedStrings::InternedStrings() : m_texts(1), m_slots(kFirstSlots, Slot{0, 0}) {}
+
+std::uint32_t InternedStrings::hashOf(std::string_view text)
 {
-    if (text.empty())
-        return 0;
-    const auto found = m_ids.find(text);
-    if (found != m_ids.end())
-        return found->second;
-    m_strings.emplace_back(text);
-    m_textBytes += text.size();
-    const auto id = static_cast<std::uint32_t>(m_strings.size() - 1);
-    m_ids.emplace(std::string_view(m_strings.back()), id);
-    return id;
+    // Eight bytes at a time, each step a multiply and a shift.
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ text.size();
+    const char* p = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; left -= 8, p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+    }
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, left);
+        h = (h ^ word) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+    }
+    h *= 0x94d049bb133111ebull;
+    return static_cast<std::uint32_t>(h >> 32);
+}
+
+std::size_t InternedStrings::slotOf(std::string_view text, std::uint32_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (slot.id == 0 || (slot.hash == hash && m_texts[slot.id] == text))
+            return at;
+    }
 }
 
 std::uint32_t InternedStrings::find(std::string_view text) const
 {
-    const auto found = m_ids.find(text);
-    return found == m_ids.end() ? 0 : found->second;
+    if (text.empty())
+        return 0;
+    return m_slots[slotOf(text, hashOf(text))].id;
+}
+
+std::uint32_t InternedStrings::intern(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const std::uint32_t hash = hashOf(text);
+    std::size_t at = slotOf(text, hash);
+    if (m_slots[at].id != 0)
+        return m_slots[at].id;
+    const auto id = static_cast<std::uint32_t>(m_texts.size());
+    m_texts.push_back(store(text));
+    m_textBytes += text.size();
+    m_slots[at] = Slot{hash, id};
+    if (m_texts.size() * 2 > m_slots.size())
+        grow();
+    return id;
+}
+
+std::string_view InternedStrings::store(std::string_view text)
+{
+    if (text.size() > kBlock / 4) {
+        // A long text has a block of its own; the open block stays open.
+        m_blocks.push_back(std::make_unique<char[]>(text.size()));
+        m_blockBytes += text.size();
+        std::memcpy(m_blocks.back().get(), text.data(), text.size());
+        return std::string_view(m_blocks.back().get(), text.size());
+    }
+    if (m_left < text.size()) {
+        m_blocks.push_back(std::make_unique<char[]>(kBlock));
+        m_blockBytes += kBlock;
+        m_open = m_blocks.back().get();
+        m_left = kBlock;
+    }
+    char* place = m_open + (kBlock - m_left);
+    std::memcpy(place, text.data(), text.size());
+    m_left -= text.size();
+    return std::string_view(place, text.size());
+}
+
+void InternedStrings::grow()
+{
+    std::vector<Slot> slots(m_slots.size() * 2, Slot{0, 0});
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& slot : m_slots) {
+        if (slot.id == 0)
+            continue;
+        std::size_t at = slot.hash & mask;
+        while (slots[at].id != 0)
+            at = (at + 1) & mask;
+        slots[at] = slot;
+    }
+    m_slots = std::move(slots);
 }
 
 std::size_t InternedStrings::memoryBytes() const
 {
-    std::size_t bytes = 0;
-    for (const std::string& text : m_strings)
-        bytes += sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0);
-    // A hash node: the key, the value, the link and the cached hash.
-    bytes += m_ids.size() * (sizeof(std::string_view) + 3 * sizeof(void*)) + m_ids.bucket_count() * sizeof(void*);
-    return bytes;
+    return m_blockBytes + m_blocks.capacity() * sizeof(std::unique_ptr<char[]>)
+        + m_texts.capacity() * sizeof(std::string_view) + m_slots.capacity() * sizeof(Slot);
 }

@@ -1,32 +1,50 @@
 // Texts kept once each and named by a number: the names, descriptors and
 // strings of the index of references. Id 0 is the empty text.
+//
+// The characters are kept in large blocks, and the ids in an open hash
+// table of (hash, id) pairs: interning a text that is already there reads
+// one slot or a few neighbouring ones, and a text costs its characters and
+// about 32 bytes besides.
 #ifndef QUILLON_INSPECT_INTERNEDSTRINGS_HPP
 #define QUILLON_INSPECT_INTERNEDSTRINGS_HPP
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 class InternedStrings {
 public:
-    InternedStrings() : m_strings(1) {}
+    InternedStrings();
 
     std::uint32_t intern(std::string_view text);
     // The id of `text`, or 0 when it was never interned.
     std::uint32_t find(std::string_view text) const;
-    const std::string& text(std::uint32_t id) const { return m_strings[id]; }
-    std::size_t size() const { return m_strings.size(); }
+    // Valid as long as the object lives.
+    std::string_view text(std::uint32_t id) const { return m_texts[id]; }
+    std::size_t size() const { return m_texts.size(); }
     // The characters held, without the containers' own bytes.
     std::size_t textBytes() const { return m_textBytes; }
-    // By their own accounting: the strings, the hash table's nodes and buckets.
+    // By their own accounting: the blocks, the texts' places, the table.
     std::size_t memoryBytes() const;
 
 private:
-    std::deque<std::string> m_strings;
-    std::unordered_map<std::string_view, std::uint32_t> m_ids;
+    struct Slot {
+        std::uint32_t hash;
+        std::uint32_t id; // 0: empty
+    };
+    static std::uint32_t hashOf(std::string_view text);
+    std::size_t slotOf(std::string_view text, std::uint32_t hash) const;
+    std::string_view store(std::string_view text);
+    void grow();
+
+    std::vector<std::string_view> m_texts; // by id, into m_blocks
+    std::vector<Slot> m_slots;             // a power of two, at most half full
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_blockBytes = 0; // the characters the blocks can hold
+    char* m_open = nullptr;       // the block being filled
+    std::size_t m_left = 0;       // free in it
     std::size_t m_textBytes = 0;
 };
 

@@ -25,9 +25,10 @@ void ReferenceIndex::post(Postings& postings, std::uint32_t key)
 
 std::size_t ReferenceIndex::approximateBytes() const
 {
-    // A use with its postings; a text with its string, hash node and id.
+    // A use with its postings; a text with its place and slots; a number
+    // with its hash node.
     return m_uses.size() * (sizeof(Use) + 3 * sizeof(std::uint32_t)) + m_strings.textBytes()
-        + m_strings.size() * (sizeof(std::string) + 48) + m_numbers.size() * (sizeof(NumberValue) + 32);
+        + m_strings.size() * 32 + m_numbers.size() * (sizeof(NumberValue) + 32);
 }
 
 std::uint32_t ReferenceIndex::numberId(const NumberValue& number)
@@ -121,13 +122,13 @@ void ReferenceIndex::addReferences(std::uint32_t classNumber, const std::vector<
         const auto at = static_cast<std::uint32_t>(m_uses.size() - 1);
         switch (ref.kind) {
         case ReferenceKind::Number:
-            m_numberUses.push_back(at);
+            m_numberUses.add(at, use.descriptor);
             break;
         case ReferenceKind::String:
-            m_stringUses.push_back(at);
+            m_stringUses.add(at, use.descriptor);
             break;
         case ReferenceKind::Text:
-            m_textUses.push_back(at);
+            m_textUses.add(at, use.descriptor);
             break;
         default:
             post(m_byOwner, use.owner);
@@ -148,14 +149,14 @@ ClassReference ReferenceIndex::asReference(const Use& use) const
     ClassReference ref;
     ref.kind = use.where.kind;
     ref.place = use.where.place;
-    ref.owner = m_strings.text(use.owner);
-    ref.name = m_strings.text(use.name);
+    ref.owner = std::string(m_strings.text(use.owner));
+    ref.name = std::string(m_strings.text(use.name));
     if (ref.kind == ReferenceKind::Number)
         ref.number = m_numbers[use.descriptor];
     else if (ref.kind == ReferenceKind::String || ref.kind == ReferenceKind::Text)
-        ref.value = m_strings.text(use.descriptor);
+        ref.value = std::string(m_strings.text(use.descriptor));
     else
-        ref.descriptor = m_strings.text(use.descriptor);
+        ref.descriptor = std::string(m_strings.text(use.descriptor));
     return ref;
 }
 
@@ -179,7 +180,7 @@ std::vector<IndexedUse> ReferenceIndex::find(const ReferenceQuery& query) const
         for (std::size_t descriptor = 1; descriptor < m_byDescriptor.size(); ++descriptor) {
             const std::vector<std::uint32_t>& uses = m_byDescriptor[descriptor];
             if (!uses.empty()
-                && m_strings.text(static_cast<std::uint32_t>(descriptor)).find(named) != std::string::npos)
+                && m_strings.text(static_cast<std::uint32_t>(descriptor)).find(named) != std::string_view::npos)
                 candidates.insert(candidates.end(), uses.begin(), uses.end());
         }
     } else if (query.isMember()) {
@@ -189,15 +190,15 @@ std::vector<IndexedUse> ReferenceIndex::find(const ReferenceQuery& query) const
         // one is tested once, and the uses of those that match are the
         // answer, in the order added.
         const bool numbers = query.isNumber();
-        const std::vector<std::uint32_t>& uses =
-            numbers ? m_numberUses : query.isString() ? m_stringUses : m_textUses;
+        const ValueUses& uses = numbers ? m_numberUses : query.isString() ? m_stringUses : m_textUses;
         std::vector<std::int8_t> memo(numbers ? m_numbers.size() : m_strings.size(), -1);
-        for (std::uint32_t i : uses) {
-            std::int8_t& known = memo[m_uses[i].descriptor];
+        for (std::size_t k = 0; k < uses.uses.size(); ++k) {
+            const std::uint32_t value = uses.values[k];
+            std::int8_t& known = memo[value];
             if (known < 0)
-                known = query.matches(asReference(m_uses[i])) ? 1 : 0;
+                known = (numbers ? query.matchesNumber(m_numbers[value]) : query.matchesText(m_strings.text(value))) ? 1 : 0;
             if (known)
-                candidates.push_back(i);
+                candidates.push_back(uses.uses[k]);
         }
         matched = true;
     }
@@ -224,8 +225,10 @@ std::vector<IndexedUse> ReferenceIndex::find(const ReferenceQuery& query) const
 
 std::size_t ReferenceIndex::memoryBytes() const
 {
-    std::size_t bytes = m_uses.capacity() * sizeof(Use) + m_numbers.capacity() * sizeof(NumberValue)
-        + (m_numberUses.capacity() + m_stringUses.capacity() + m_textUses.capacity()) * sizeof(std::uint32_t)
+    // The uses' blocks of 512 bytes, and the map of them.
+    const std::size_t useBlocks = m_uses.size() * sizeof(Use) / 512 + 1;
+    std::size_t bytes = useBlocks * (512 + sizeof(void*)) + m_numbers.capacity() * sizeof(NumberValue)
+        + m_numberUses.bytes() + m_stringUses.bytes() + m_textUses.bytes()
         + m_smallIntegers.capacity() * sizeof(std::uint32_t) + m_scratch.capacity() * sizeof(ScannedReference);
     bytes += m_strings.memoryBytes();
     // A hash node: the key, the value, the link; and the buckets.

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -84,18 +85,31 @@ private:
     ClassReference asReference(const Use& use) const;
 
     InternedStrings m_strings;
-    std::vector<Use> m_uses;
+    // In blocks: adding uses never moves those already held.
+    std::deque<Use> m_uses;
     // Each number once: small integers by value, the others by their bits.
     std::vector<NumberValue> m_numbers;
     std::vector<std::uint32_t> m_smallIntegers; // value + kSmallIntegerBias; 0 for none yet
     std::unordered_map<std::int64_t, std::uint32_t> m_integerIds;
     std::unordered_map<std::uint64_t, std::uint32_t> m_realIds;
-    std::vector<std::uint32_t> m_numberUses;
+    // The uses of numbers, strings and texts, each with its value beside
+    // it, so that a search reads them in one sweep.
+    struct ValueUses {
+        std::vector<std::uint32_t> uses;
+        std::vector<std::uint32_t> values; // a number's or a text's id
+        void add(std::uint32_t use, std::uint32_t value)
+        {
+            uses.push_back(use);
+            values.push_back(value);
+        }
+        std::size_t bytes() const { return (uses.capacity() + values.capacity()) * sizeof(std::uint32_t); }
+    };
+    ValueUses m_numberUses;
     // The uses by the class they name (owner) and by member name, value or text.
     Postings m_byOwner;
     Postings m_byName;
     Postings m_byDescriptor;
-    std::vector<std::uint32_t> m_stringUses, m_textUses;
+    ValueUses m_stringUses, m_textUses;
     std::vector<IndexFailure> m_failures;
     std::size_t m_classes = 0;
     std::size_t m_maxBytes = kMaxIndexBytes;

@@ -143,15 +143,31 @@ bool ReferenceQuery::parseNumber(const std::string& input, NumberValue& number)
     return true;
 }
 
-bool ReferenceQuery::textMatches(const std::string& text) const
+bool ReferenceQuery::matchesText(std::string_view text) const
 {
     if (m_match == TextMatch::Regex)
-        return std::regex_search(text, *m_regex);
-    const std::string folded = m_ignoreCase ? foldCase(text) : std::string();
-    const std::string& subject = m_ignoreCase ? folded : text;
+        return std::regex_search(text.begin(), text.end(), *m_regex);
+    if (!m_ignoreCase) {
+        if (m_match == TextMatch::Exact)
+            return text == m_text;
+        return text.find(m_text) != std::string_view::npos;
+    }
+    // m_text is folded already; the text is folded as it is compared.
+    const auto sameFolded = [](char c, char folded) { return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == folded; };
     if (m_match == TextMatch::Exact)
-        return subject == m_text;
-    return subject.find(m_text) != std::string::npos;
+        return text.size() == m_text.size() && std::equal(text.begin(), text.end(), m_text.begin(), sameFolded);
+    return std::search(text.begin(), text.end(), m_text.begin(), m_text.end(), sameFolded) != text.end();
+}
+
+bool ReferenceQuery::matchesNumber(const NumberValue& number) const
+{
+    if (m_kind != Kind::Number)
+        return false;
+    if (number.integral && m_number.integral)
+        return number.integer == m_number.integer;
+    const double a = number.integral ? static_cast<double>(number.integer) : number.real;
+    const double b = m_number.integral ? static_cast<double>(m_number.integer) : m_number.real;
+    return a == b || (std::isnan(a) && std::isnan(b));
 }
 
 bool ReferenceQuery::matchesIgnoringOwner(const ClassReference& ref) const
@@ -183,19 +199,11 @@ bool ReferenceQuery::matches(const ClassReference& ref) const
     case Kind::Member:
         return matchesIgnoringOwner(ref) && std::find(m_owners.begin(), m_owners.end(), ref.owner) != m_owners.end();
     case Kind::String:
-        return ref.kind == ReferenceKind::String && textMatches(ref.value);
+        return ref.kind == ReferenceKind::String && matchesText(ref.value);
     case Kind::Text:
-        return ref.kind == ReferenceKind::Text && textMatches(ref.value);
+        return ref.kind == ReferenceKind::Text && matchesText(ref.value);
     case Kind::Number:
-        if (ref.kind != ReferenceKind::Number)
-            return false;
-        if (ref.number.integral && m_number.integral)
-            return ref.number.integer == m_number.integer;
-        {
-            const double a = ref.number.integral ? static_cast<double>(ref.number.integer) : ref.number.real;
-            const double b = m_number.integral ? static_cast<double>(m_number.integer) : m_number.real;
-            return a == b || (std::isnan(a) && std::isnan(b));
-        }
+        return ref.kind == ReferenceKind::Number && matchesNumber(ref.number);
     }
     return false;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class TextMatch { Exact, Containing, Regex };
@@ -46,6 +47,10 @@ public:
     static bool parseNumber(const std::string& text, NumberValue& number);
 
     bool matches(const ClassReference& ref) const;
+    // For a string or text query: whether `text` is one it asks for.
+    bool matchesText(std::string_view text) const;
+    // For a number query: whether `number` is the one it asks for.
+    bool matchesNumber(const NumberValue& number) const;
     // For a member query: the same name (and descriptor, when given),
     // whatever class the reference names.
     bool matchesIgnoringOwner(const ClassReference& ref) const;
@@ -64,7 +69,6 @@ public:
 
 private:
     enum class Kind { Class, Member, String, Text, Number };
-    bool textMatches(const std::string& text) const;
 
     Kind m_kind = Kind::Class;
     std::vector<std::string> m_owners{std::string()};

@@ -1,8 +1,10 @@
 // Whether reading a class's references straight from its bytes gives what
 // the walk over its parsed tree gives: every reference, in order, with the
-// same kind, place, bytes, member, pool entry, names and value.
-#ifndef QUILLON_TESTS_SCANAGREEMENT_HPP
-#define QUILLON_TESTS_SCANAGREEMENT_HPP
+// same kind, place, bytes, member, pool entry, names and value. Whatever
+// the byte reading takes, the parser must take too. For the inspection
+// fuzz target and the tests.
+#ifndef QUILLON_FUZZ_SCANAGREEMENT_HPP
+#define QUILLON_FUZZ_SCANAGREEMENT_HPP
 
 #include <string>
 #include <vector>

@@ -58,7 +58,8 @@ ScanAgreement compareScanWithTree(const std::vector<unsigned char>& bytes)
             result.difference = "reference " + std::to_string(i) + ": tree " + describe(tree.kind, tree.place, tree.bytes.start)
                 + " " + tree.owner + " " + tree.name + " " + treeValue + " member " + std::to_string(tree.memberIndex)
                 + " #" + std::to_string(tree.poolIndex) + "; bytes " + describe(read.kind, read.place, read.byteStart)
-                + " " + strings.text(read.owner) + " " + strings.text(read.name) + " " + strings.text(read.value)
+                + " " + std::string(strings.text(read.owner)) + " " + std::string(strings.text(read.name)) + " "
+                + std::string(strings.text(read.value))
                 + " member " + std::to_string(read.memberIndex) + " #" + std::to_string(read.poolIndex);
             return result;
         }
