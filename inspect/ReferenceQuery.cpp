@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -64,6 +65,13 @@ ReferenceQuery ReferenceQuery::forString(const std::string& text, TextMatch matc
     query.m_text = ignoreCase ? foldCase(text) : text;
     if (match == TextMatch::Regex) {
         auto flags = std::regex::ECMAScript;
+        // Only whether it matches is asked: without a back-reference, the
+        // groups need not be kept, which makes each search faster.
+        bool backReference = false;
+        for (std::size_t at = text.find('\\'); at != std::string::npos && !backReference; at = text.find('\\', at + 2))
+            backReference = at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '9';
+        if (!backReference)
+            flags |= std::regex::nosubs;
         if (ignoreCase)
             flags |= std::regex::icase;
         query.m_regex = std::make_shared<const std::regex>(text, flags);
@@ -156,7 +164,35 @@ bool ReferenceQuery::matchesText(std::string_view text) const
     const auto sameFolded = [](char c, char folded) { return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == folded; };
     if (m_match == TextMatch::Exact)
         return text.size() == m_text.size() && std::equal(text.begin(), text.end(), m_text.begin(), sameFolded);
-    return std::search(text.begin(), text.end(), m_text.begin(), m_text.end(), sameFolded) != text.end();
+    if (m_text.empty())
+        return true;
+    if (text.size() < m_text.size())
+        return false;
+    // The places where the first character stands, in either case, are
+    // found by memchr; the rest is compared there.
+    const char lower = m_text[0];
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    const char* const begin = text.data();
+    const std::size_t last = text.size() - m_text.size(); // the last place a match can start
+    const auto next = [&](char c, std::size_t from) -> std::size_t {
+        if (from > last)
+            return std::string_view::npos;
+        const void* found = std::memchr(begin + from, c, last - from + 1);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin) : std::string_view::npos;
+    };
+    std::size_t atLower = next(lower, 0);
+    std::size_t atUpper = upper == lower ? std::string_view::npos : next(upper, 0);
+    while (atLower != std::string_view::npos || atUpper != std::string_view::npos) {
+        const bool takeLower = atUpper == std::string_view::npos || (atLower != std::string_view::npos && atLower < atUpper);
+        const std::size_t at = takeLower ? atLower : atUpper;
+        if (std::equal(begin + at + 1, begin + at + m_text.size(), m_text.begin() + 1, sameFolded))
+            return true;
+        if (takeLower)
+            atLower = next(lower, at + 1);
+        else
+            atUpper = next(upper, at + 1);
+    }
+    return false;
 }
 
 bool ReferenceQuery::matchesNumber(const NumberValue& number) const

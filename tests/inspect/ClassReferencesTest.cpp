@@ -573,3 +573,31 @@ TEST(ClassBytesReferences, DamagedClassesReadAsTheParserReadsThem)
     // Much of the damage leaves a class both readings take.
     EXPECT_GT(read, (read + declined) / 3);
 }
+
+TEST(ReferenceQuery, TextMatchesEachWay)
+{
+    const struct {
+        TextMatch match;
+        bool ignoreCase;
+        const char* pattern;
+        const char* text;
+        bool matches;
+    } cases[] = {
+        {TextMatch::Containing, true, "null", "NullPointerException", true},
+        {TextMatch::Containing, true, "null", "nul", false},
+        {TextMatch::Containing, true, "aab", "xAaAB", true}, // a first match that fails, then one that holds
+        {TextMatch::Containing, true, "n1", "AN1", true},
+        {TextMatch::Containing, true, "", "anything", true},
+        {TextMatch::Containing, false, "Null", "null", false},
+        {TextMatch::Exact, true, "Abc", "aBC", true},
+        {TextMatch::Exact, true, "Abc", "aBCd", false},
+        {TextMatch::Regex, false, "(a)\\1", "xaay", true}, // a back-reference keeps its group
+        {TextMatch::Regex, false, "(a)\\1", "xaby", false},
+        {TextMatch::Regex, true, "^ab", "ABc", true},
+        {TextMatch::Regex, false, "\\\\1", "a\\1", true}, // an escaped backslash before a digit
+    };
+    for (const auto& c : cases) {
+        const ReferenceQuery query = ReferenceQuery::forString(c.pattern, c.match, c.ignoreCase);
+        EXPECT_EQ(query.matchesText(c.text), c.matches) << c.pattern << " / " << c.text;
+    }
+}
