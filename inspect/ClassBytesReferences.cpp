@@ -153,6 +153,19 @@ public:
         ref.poolIndex = poolIndex;
     }
 
+    void addImmediateNumber(std::int32_t value, const Site& site)
+    {
+        add(ReferenceKind::Number, site).number.integer = value;
+    }
+
+    void addImpliedNumber(const ImpliedNumber& implied, const Site& site)
+    {
+        ScannedReference& ref = add(ReferenceKind::Number, site);
+        ref.number.integral = implied.integral;
+        ref.number.integer = implied.value;
+        ref.number.real = implied.value;
+    }
+
     // A constant as ldc loads it, a ConstantValue or a bootstrap argument.
     void addLoadable(std::uint32_t index, const Site& site)
     {
@@ -203,6 +216,9 @@ public:
     }
 
 private:
+    template <class Walk, class SiteOf>
+    friend void ::walkCodeReferences(Walk&, const unsigned char*, std::size_t, SiteOf);
+
     struct Deferred {
         std::uint16_t bootstrap;
         Site site;
@@ -571,44 +587,9 @@ private:
 
     void walkCode(std::uint32_t codeStart, std::uint32_t length)
     {
-        const std::array<OperandUse, 256>& uses = operandUses();
-        CodeReader reader(m_data + codeStart, length);
-        Instruction in;
-        while (reader.next(in)) {
-            const OperandUse operandUse = uses[in.opcode];
-            if (operandUse == OperandUse::None)
-                continue;
-            const Site site{ReferencePlace::Code, codeStart + in.offset, in.offset};
-            switch (operandUse) {
-            case OperandUse::ClassEntry:
-                addClassEntry(in.poolIndex, site);
-                break;
-            case OperandUse::MemberEntry:
-                addMemberEntry(in.poolIndex, site);
-                break;
-            case OperandUse::CallSite:
-                addCallSite(in.poolIndex, site);
-                break;
-            case OperandUse::LoadedConstant:
-                addLoadable(in.poolIndex, site);
-                break;
-            case OperandUse::ImmediateNumber: {
-                ScannedReference& ref = add(ReferenceKind::Number, site);
-                ref.number.integer = in.value;
-                break;
-            }
-            case OperandUse::ImpliedNumber:
-                if (const ImpliedNumber* implied = findImpliedNumber(in.opcode)) {
-                    ScannedReference& ref = add(ReferenceKind::Number, site);
-                    ref.number.integral = implied->integral;
-                    ref.number.integer = implied->value;
-                    ref.number.real = implied->value;
-                }
-                break;
-            case OperandUse::None:
-                break;
-            }
-        }
+        walkCodeReferences(*this, m_data + codeStart, length, [codeStart](const Instruction& in) {
+            return Site{ReferencePlace::Code, codeStart + in.offset, in.offset};
+        });
     }
 
     // ---- The pool ----

@@ -332,46 +332,26 @@ public:
         const std::vector<unsigned char>* code = byteArrayValue(codeBytes);
         if (!code)
             return;
-        const std::array<OperandUse, 256>& uses = operandUses();
-        CodeReader reader(code->data(), code->size());
-        Instruction in;
-        while (reader.next(in)) {
-            const OperandUse operandUse = uses[in.opcode];
-            if (operandUse == OperandUse::None)
-                continue;
-            const Site site{ReferencePlace::Code, codeBytes, codeAttribute, classFileRange(dynamic_cast<const ValueAST&>(*codeBytes), in), in.offset};
-            switch (operandUse) {
-            case OperandUse::ClassEntry:
-                addClassEntry(in.poolIndex, site);
-                break;
-            case OperandUse::MemberEntry:
-                addMemberEntry(in.poolIndex, site);
-                break;
-            case OperandUse::CallSite:
-                addCallSite(in.poolIndex, site);
-                break;
-            case OperandUse::LoadedConstant:
-                addLoadable(in.poolIndex, site);
-                break;
-            case OperandUse::ImmediateNumber: {
-                NumberValue number;
-                number.integer = in.value;
-                addNumber(std::to_string(in.value), number, site, 0);
-                break;
-            }
-            case OperandUse::ImpliedNumber:
-                if (const ImpliedNumber* implied = findImpliedNumber(in.opcode)) {
-                    NumberValue number;
-                    number.integral = implied->integral;
-                    number.integer = implied->value;
-                    number.real = implied->value;
-                    addNumber(implied->text, number, site, 0);
-                }
-                break;
-            case OperandUse::None:
-                break;
-            }
-        }
+        const auto& codeNode = dynamic_cast<const ValueAST&>(*codeBytes);
+        walkCodeReferences(*this, code->data(), code->size(), [&](const Instruction& in) {
+            return Site{ReferencePlace::Code, codeBytes, codeAttribute, classFileRange(codeNode, in), in.offset};
+        });
+    }
+
+    void addImmediateNumber(std::int32_t value, const Site& site)
+    {
+        NumberValue number;
+        number.integer = value;
+        addNumber(std::to_string(value), number, site, 0);
+    }
+
+    void addImpliedNumber(const ImpliedNumber& implied, const Site& site)
+    {
+        NumberValue number;
+        number.integral = implied.integral;
+        number.integer = implied.value;
+        number.real = implied.value;
+        addNumber(implied.text, number, site, 0);
     }
 
     void applyItemRule(const ItemRule& rule, const RefAST& node, const RefAST& parent)

@@ -6,6 +6,8 @@
 #ifndef QUILLON_INSPECT_REFERENCERULES_HPP
 #define QUILLON_INSPECT_REFERENCERULES_HPP
 
+#include "Disassembler.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,6 +35,48 @@ struct ImpliedNumber {
     const char* text;
 };
 const ImpliedNumber* findImpliedNumber(std::uint8_t opcode);
+
+// Tells `walk` what each instruction of `code` refers to, by the opcode
+// table: walk.addClassEntry, addMemberEntry, addCallSite, addLoadable (a
+// pool index and the site), addImmediateNumber (the value and the site) and
+// addImpliedNumber (the table's entry and the site). `siteOf(instruction)`
+// gives an instruction's site.
+template <class Walk, class SiteOf>
+void walkCodeReferences(Walk& walk, const unsigned char* code, std::size_t size, SiteOf siteOf)
+{
+    const std::array<OperandUse, 256>& uses = operandUses();
+    CodeReader reader(code, size);
+    Instruction in;
+    while (reader.next(in)) {
+        const OperandUse operandUse = uses[in.opcode];
+        if (operandUse == OperandUse::None)
+            continue;
+        const auto site = siteOf(in);
+        switch (operandUse) {
+        case OperandUse::ClassEntry:
+            walk.addClassEntry(in.poolIndex, site);
+            break;
+        case OperandUse::MemberEntry:
+            walk.addMemberEntry(in.poolIndex, site);
+            break;
+        case OperandUse::CallSite:
+            walk.addCallSite(in.poolIndex, site);
+            break;
+        case OperandUse::LoadedConstant:
+            walk.addLoadable(in.poolIndex, site);
+            break;
+        case OperandUse::ImmediateNumber:
+            walk.addImmediateNumber(in.value, site);
+            break;
+        case OperandUse::ImpliedNumber:
+            if (const ImpliedNumber* implied = findImpliedNumber(in.opcode))
+                walk.addImpliedNumber(*implied, site);
+            break;
+        case OperandUse::None:
+            break;
+        }
+    }
+}
 
 // Element values nest at most this deep in attributes read from raw bytes,
 // as the grammar bounds those it reads itself.
