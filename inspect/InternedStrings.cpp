@@ -1,5 +1,6 @@
 #include "InternedStrings.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -107,4 +108,80 @@ std::size_t InternedStrings::memoryBytes() const
 {
     return m_blockBytes + m_blocks.capacity() * sizeof(std::unique_ptr<char[]>)
         + m_texts.capacity() * sizeof(std::string_view) + m_slots.capacity() * sizeof(Slot);
+}
+
+namespace {
+
+// How rare a character of a search is in the texts of classes: higher is
+// rarer. Letters by how often they stand in English and in identifiers;
+// the punctuation of names and descriptors as the commonest.
+int rarity(char c)
+{
+    static const char kLettersByFrequency[] = "etaoinsrlcdhumpgfybwvkxjqz";
+    if (c >= 'a' && c <= 'z')
+        return static_cast<int>(std::strchr(kLettersByFrequency, c) - kLettersByFrequency);
+    if (std::strchr("/;.()$_ ", c))
+        return -1;
+    return 26;
+}
+
+} // namespace
+
+void InternedStrings::markContaining(std::string_view needle, bool foldCase, std::vector<std::int8_t>& marks) const
+{
+    const auto same = [foldCase](char c, char wanted) {
+        return (foldCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == wanted;
+    };
+    // The texts are searched for the needle's rarest character (in either
+    // case), and the needle compared around each place it stands.
+    std::size_t anchor = 0;
+    for (std::size_t at = 1; at < needle.size(); ++at) {
+        if (rarity(needle[at]) > rarity(needle[anchor]))
+            anchor = at;
+    }
+    const char lower = needle[anchor];
+    const char upper = foldCase && lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    std::fill(marks.begin(), marks.end(), std::int8_t(0));
+    std::uint32_t id = 1;
+    while (id < m_texts.size()) {
+        // A run of texts stored one after another.
+        const char* const begin = m_texts[id].data();
+        std::uint32_t end = id + 1;
+        while (end < m_texts.size() && m_texts[end].data() == m_texts[end - 1].data() + m_texts[end - 1].size())
+            ++end;
+        const char* const stop = m_texts[end - 1].data() + m_texts[end - 1].size();
+        // `skip` characters on from `from`, or nothing past the run's end.
+        const auto next = [stop](char c, const char* from, std::size_t skip) -> const char* {
+            if (static_cast<std::size_t>(stop - from) <= skip)
+                return nullptr;
+            from += skip;
+            return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(stop - from)));
+        };
+        const char* atLower = next(lower, begin, anchor);
+        const char* atUpper = upper == lower ? nullptr : next(upper, begin, anchor);
+        std::uint32_t holder = id; // the text that holds the place being looked at
+        while (atLower || atUpper) {
+            const char* const at = !atUpper || (atLower && atLower < atUpper) ? atLower : atUpper;
+            while (m_texts[holder].data() + m_texts[holder].size() <= at)
+                ++holder;
+            const char* const textBegin = m_texts[holder].data();
+            const char* const textEnd = textBegin + m_texts[holder].size();
+            // The next place to look: after this one, or, once the text
+            // matches, where a match in the texts after it could anchor.
+            const char* from = at;
+            std::size_t skip = 1;
+            const std::size_t before = static_cast<std::size_t>(at - textBegin);
+            if (before >= anchor && static_cast<std::size_t>(textEnd - at) >= needle.size() - anchor
+                && std::equal(at - anchor, at - anchor + needle.size(), needle.begin(), same)) {
+                marks[holder] = 1;
+                from = textEnd;
+                skip = anchor;
+            }
+            if (atLower && (atLower < from || static_cast<std::size_t>(atLower - from) < skip))
+                atLower = next(lower, from, skip);
+            if (atUpper && (atUpper < from || static_cast<std::size_t>(atUpper - from) < skip))
+                atUpper = next(upper, from, skip);
+        }
+        id = end;
+    }
 }

@@ -24,6 +24,13 @@ public:
     // Valid as long as the object lives.
     std::string_view text(std::uint32_t id) const { return m_texts[id]; }
     std::size_t size() const { return m_texts.size(); }
+    // Sets marks[id] to 1 for each text that contains `needle` (not empty)
+    // and to 0 for the others; `marks` holds one mark per id. With
+    // `foldCase`, ASCII letters of the texts are compared as lower case
+    // (`needle` is folded already). The texts stored one after another are
+    // searched as one run of characters, and a match that would run from
+    // one text into the next is none.
+    void markContaining(std::string_view needle, bool foldCase, std::vector<std::int8_t>& marks) const;
     // The characters held, without the containers' own bytes.
     std::size_t textBytes() const { return m_textBytes; }
     // By their own accounting: the blocks, the texts' places, the table.

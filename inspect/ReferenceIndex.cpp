@@ -194,9 +194,14 @@ std::vector<IndexedUse> ReferenceIndex::find(const ReferenceQuery& query) const
         std::vector<std::int8_t> memo(numbers ? m_numbers.size() : m_strings.size(), -1);
         if (query.isText()) {
             // Nearly every text held is some class's Utf8 entry: all are
-            // tested, in the order they are stored.
-            for (std::uint32_t id = 0; id < m_strings.size(); ++id)
-                memo[id] = query.matchesText(m_strings.text(id)) ? 1 : 0;
+            // tested, in the order they are stored, a text containing
+            // another found along the runs of stored characters.
+            if (query.textMatch() == TextMatch::Containing && !query.searchedText().empty()) {
+                m_strings.markContaining(query.searchedText(), query.ignoresCase(), memo);
+            } else {
+                for (std::uint32_t id = 0; id < m_strings.size(); ++id)
+                    memo[id] = query.matchesText(m_strings.text(id)) ? 1 : 0;
+            }
         }
         for (std::size_t k = 0; k < uses.uses.size(); ++k) {
             const std::uint32_t value = uses.values[k];

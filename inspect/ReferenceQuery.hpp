@@ -63,6 +63,11 @@ public:
     const std::string& owner() const { return m_owners.front(); }
     const std::string& name() const { return m_name; }
     const std::string& descriptor() const { return m_descriptor; }
+    // For a string or text query: how it matches, and the text it looks
+    // for (in lower case when it ignores case).
+    TextMatch textMatch() const { return m_match; }
+    bool ignoresCase() const { return m_ignoreCase; }
+    const std::string& searchedText() const { return m_text; }
     // Another class whose member references count as uses of the member
     // (a subclass that inherits it).
     void addOwner(const std::string& internalName) { m_owners.push_back(internalName); }

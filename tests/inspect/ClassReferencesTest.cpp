@@ -601,3 +601,41 @@ TEST(ReferenceQuery, TextMatchesEachWay)
         EXPECT_EQ(query.matchesText(c.text), c.matches) << c.pattern << " / " << c.text;
     }
 }
+
+// A search of Utf8 texts runs along the index's stored characters: what it
+// finds is what matching each text finds, a match never running from one
+// text into the one stored after it. The texts searched for are pieces of
+// the classes' texts, and the ends of two neighbouring texts put together.
+TEST(ReferenceIndex, TextSearchesFindWhatMatchingEachTextFinds)
+{
+    installParserVocabulary();
+    ReferenceIndex index;
+    std::vector<ClassReference> refs;
+    std::uint32_t number = 0;
+    for (const ByteVector& bytes : {handMadeClass(), everyStructureClass()}) {
+        index.addClass(number++, bytes);
+        const ParseOutcome parsed = parseBytes(bytes);
+        for (ClassReference& ref : classReferences(parsed.tree)) {
+            if (ref.kind == ReferenceKind::Text)
+                refs.push_back(std::move(ref));
+        }
+    }
+    std::vector<std::string> needles = {"x", "Z", "lambda", "LAMBDA", "java/lang/", "Object;", "(", "nothing here"};
+    for (std::size_t i = 0; i + 1 < refs.size(); ++i) {
+        const std::string& a = refs[i].value;
+        const std::string& b = refs[i + 1].value;
+        if (a.size() >= 2 && b.size() >= 2) {
+            needles.push_back(a.substr(a.size() - 2) + b.substr(0, 2)); // across two neighbours
+            needles.push_back(a.substr(1));
+        }
+    }
+    for (const std::string& needle : needles) {
+        for (bool ignoreCase : {false, true}) {
+            const ReferenceQuery query = ReferenceQuery::forText(needle, TextMatch::Containing, ignoreCase);
+            std::size_t direct = 0;
+            for (const ClassReference& ref : refs)
+                direct += query.matches(ref) ? 1 : 0;
+            EXPECT_EQ(index.find(query).size(), direct) << needle << (ignoreCase ? " ignoring case" : "");
+        }
+    }
+}
