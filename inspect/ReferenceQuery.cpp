@@ -36,6 +36,91 @@ bool namesClassInDescriptor(const std::string& descriptor, const std::string& in
     return false;
 }
 
+// Whether `c` is `folded` once an ASCII capital is taken as lower case.
+bool sameFolded(char c, char folded) { return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == folded; }
+
+// Where the character class opening at `at` ends: at its first ']' not
+// escaped, as ECMAScript reads it ("[]" matches nothing, "[^]" anything);
+// the pattern's size when it does not end.
+std::size_t classEnd(const std::string& pattern, std::size_t at)
+{
+    std::size_t end = at + 1;
+    if (end < pattern.size() && pattern[end] == '^')
+        ++end;
+    while (end < pattern.size() && pattern[end] != ']')
+        end += pattern[end] == '\\' ? 2 : 1;
+    return std::min(end, pattern.size());
+}
+
+// The longest run of plain characters that every match of the ECMAScript
+// expression `pattern` must hold, or "". Only what is surely required is
+// taken: nothing from an expression with an alternative, nor from groups,
+// classes, escapes of classes or the bounds of a quantifier; a character a
+// quantifier may leave out ends the run before it.
+std::string requiredCharacters(const std::string& pattern)
+{
+    std::string best, run;
+    bool lastInRun = false; // whether the last atom read is the run's last character
+    const auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+        lastInRun = false;
+    };
+    int depth = 0; // of groups
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        const char c = pattern[at];
+        if (c == '|')
+            return std::string();
+        if (c == '\\') {
+            const auto wordLike = [&](std::size_t i) {
+                return i < pattern.size()
+                    && (std::isalnum(static_cast<unsigned char>(pattern[i])) || std::strchr("{}<>", pattern[i]));
+            };
+            if (at + 1 < pattern.size() && !wordLike(at + 1) && depth == 0) {
+                run += pattern[++at]; // an escaped character stands for itself
+                lastInRun = true;
+                continue;
+            }
+            // A class, a back-reference or a character by its code (\d,
+            // \1, \x41, \u0041, \cJ, \k<name>): what follows it is passed
+            // over as far as it could belong to it.
+            endRun();
+            ++at;
+            while (wordLike(at + 1))
+                ++at;
+            continue;
+        }
+        if (c == '[') {
+            endRun();
+            at = classEnd(pattern, at);
+            continue;
+        }
+        if (c == '(' || c == ')') {
+            endRun();
+            depth += c == '(' ? 1 : -1;
+            continue;
+        }
+        if (c == '*' || c == '?' || c == '{') {
+            // The atom before may stand no times: not required.
+            if (lastInRun)
+                run.pop_back();
+            endRun();
+            if (c == '{')
+                at = std::min(pattern.find('}', at), pattern.size());
+            continue;
+        }
+        if (c == '+' || c == ']' || c == '}' || c == '.' || c == '^' || c == '$' || depth > 0) {
+            endRun(); // after '+', what follows is not next to the character
+            continue;
+        }
+        run += c;
+        lastInRun = true;
+    }
+    endRun();
+    return best;
+}
+
 } // namespace
 
 ReferenceQuery ReferenceQuery::forClass(const std::string& internalName)
@@ -75,6 +160,14 @@ ReferenceQuery ReferenceQuery::forString(const std::string& text, TextMatch matc
         if (ignoreCase)
             flags |= std::regex::icase;
         query.m_regex = std::make_shared<const std::regex>(text, flags);
+        query.m_required = requiredCharacters(text);
+        if (ignoreCase) {
+            // Letters beyond ASCII fold as the expression's locale says:
+            // no shortcut then.
+            const bool ascii = std::all_of(query.m_required.begin(), query.m_required.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            query.m_required = ascii ? foldCase(query.m_required) : std::string();
+        }
     }
     return query;
 }
@@ -154,26 +247,29 @@ bool ReferenceQuery::parseNumber(const std::string& input, NumberValue& number)
 bool ReferenceQuery::matchesText(std::string_view text) const
 {
     if (m_match == TextMatch::Regex)
-        return std::regex_search(text.begin(), text.end(), *m_regex);
-    if (!m_ignoreCase) {
-        if (m_match == TextMatch::Exact)
-            return text == m_text;
-        return text.find(m_text) != std::string_view::npos;
-    }
-    // m_text is folded already; the text is folded as it is compared.
-    const auto sameFolded = [](char c, char folded) { return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == folded; };
-    if (m_match == TextMatch::Exact)
-        return text.size() == m_text.size() && std::equal(text.begin(), text.end(), m_text.begin(), sameFolded);
-    if (m_text.empty())
+        return contains(text, m_required) && std::regex_search(text.begin(), text.end(), *m_regex);
+    if (m_match == TextMatch::Containing)
+        return contains(text, m_text);
+    if (!m_ignoreCase)
+        return text == m_text;
+    return text.size() == m_text.size() && std::equal(text.begin(), text.end(), m_text.begin(), sameFolded);
+}
+
+bool ReferenceQuery::contains(std::string_view text, const std::string& part) const
+{
+    if (!m_ignoreCase)
+        return text.find(part) != std::string_view::npos;
+    // `part` is folded already; the text is folded as it is compared.
+    if (part.empty())
         return true;
-    if (text.size() < m_text.size())
+    if (text.size() < part.size())
         return false;
     // The places where the first character stands, in either case, are
     // found by memchr; the rest is compared there.
-    const char lower = m_text[0];
+    const char lower = part[0];
     const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
     const char* const begin = text.data();
-    const std::size_t last = text.size() - m_text.size(); // the last place a match can start
+    const std::size_t last = text.size() - part.size(); // the last place a match can start
     const auto next = [&](char c, std::size_t from) -> std::size_t {
         if (from > last)
             return std::string_view::npos;
@@ -185,7 +281,7 @@ bool ReferenceQuery::matchesText(std::string_view text) const
     while (atLower != std::string_view::npos || atUpper != std::string_view::npos) {
         const bool takeLower = atUpper == std::string_view::npos || (atLower != std::string_view::npos && atLower < atUpper);
         const std::size_t at = takeLower ? atLower : atUpper;
-        if (std::equal(begin + at + 1, begin + at + m_text.size(), m_text.begin() + 1, sameFolded))
+        if (std::equal(begin + at + 1, begin + at + part.size(), part.begin() + 1, sameFolded))
             return true;
         if (takeLower)
             atLower = next(lower, at + 1);

@@ -74,6 +74,8 @@ public:
 
 private:
     enum class Kind { Class, Member, String, Text, Number };
+    // Whether `text` holds `part` (folded, when ignoring case).
+    bool contains(std::string_view text, const std::string& part) const;
 
     Kind m_kind = Kind::Class;
     std::vector<std::string> m_owners{std::string()};
@@ -83,6 +85,10 @@ private:
     TextMatch m_match = TextMatch::Exact;
     bool m_ignoreCase = false;
     std::shared_ptr<const std::regex> m_regex;
+    // Characters every match of the expression holds (lower case when
+    // ignoring case); "" when none is known. Texts without them are passed
+    // over without running the expression.
+    std::string m_required;
     NumberValue m_number;
 };
 

@@ -595,6 +595,19 @@ TEST(ReferenceQuery, TextMatchesEachWay)
         {TextMatch::Regex, false, "(a)\\1", "xaby", false},
         {TextMatch::Regex, true, "^ab", "ABc", true},
         {TextMatch::Regex, false, "\\\\1", "a\\1", true}, // an escaped backslash before a digit
+        // Expressions whose plain characters are not all required.
+        {TextMatch::Regex, false, "ab*c", "xac", true},
+        {TextMatch::Regex, false, "abc|xyz", "xyz", true},
+        {TextMatch::Regex, false, "ab?c", "ac", true},
+        {TextMatch::Regex, false, "ab{0,2}c", "ac", true},
+        {TextMatch::Regex, false, "(ab)?cd", "cd", true},
+        {TextMatch::Regex, false, "[xy]z\\.", "yz.", true},
+        {TextMatch::Regex, false, "[xy]z\\.", "yzq", false},
+        {TextMatch::Regex, false, "[^](]abc)?", "x", true}, // "[^]" is any character, the group optional
+        {TextMatch::Regex, false, "\\x41bc", "Abc", true},           // characters by their codes
+        {TextMatch::Regex, false, "\\u0041-", "A-", true},
+        {TextMatch::Regex, true, "HTTP://\\w+\\.COM", "see http://x.com", true},
+        {TextMatch::Regex, true, "HTTP://\\w+\\.COM", "see http://x.org", false},
     };
     for (const auto& c : cases) {
         const ReferenceQuery query = ReferenceQuery::forString(c.pattern, c.match, c.ignoreCase);
