@@ -17,9 +17,12 @@ void MedianRatioReporter::ReportRuns(const std::vector<Run>& runs)
         if (run.error_occurred)
             continue;
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        // Named as the ratios name them: the function, and its arguments
+        // when it has any ("BM_BuildIndex/0").
+        const std::string name = run.run_name.function_name
+            + (run.run_name.args.empty() ? std::string() : "/" + run.run_name.args);
         if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-            m_cpuSeconds[run.run_name.function_name] =
-                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            m_cpuSeconds[name] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
 }

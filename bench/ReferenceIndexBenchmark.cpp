@@ -145,6 +145,19 @@ void BM_QueryNumber(benchmark::State& state)
 }
 BENCHMARK(BM_QueryNumber)->Unit(benchmark::kMillisecond);
 
+// Any Utf8 text: every class's every text is a candidate.
+void BM_QueryText(benchmark::State& state)
+{
+    runQuery(state, ReferenceQuery::forText("exception", TextMatch::Containing, true));
+}
+BENCHMARK(BM_QueryText)->Unit(benchmark::kMillisecond);
+
+void BM_QueryStringRegex(benchmark::State& state)
+{
+    runQuery(state, ReferenceQuery::forString("^[a-z]+\\.[a-z]+\\.", TextMatch::Regex, false));
+}
+BENCHMARK(BM_QueryStringRegex)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

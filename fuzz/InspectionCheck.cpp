@@ -12,6 +12,7 @@
 #include "JavapClassListing.hpp"
 #include "ReferenceIndex.hpp"
 #include "ReferenceTexts.hpp"
+#include "ScanAgreement.hpp"
 
 #include <sstream>
 #include <vector>
@@ -42,6 +43,12 @@ void decodeRawAttributes(const RefAST& root, const ConstantPoolView& pool)
 
 std::string checkInspection(const std::uint8_t* data, std::size_t size)
 {
+    // The index reads references straight from the bytes when it can: it
+    // must read what the parsed tree holds, and decline what does not parse.
+    const ScanAgreement agreement = compareScanWithTree(std::vector<unsigned char>(data, data + size));
+    if (!agreement.difference.empty())
+        return "references read from the bytes differ: " + agreement.difference;
+
     const ParsedClass parsed = parseInMemory(data, size);
     if (!parsed.tree)
         return "";

@@ -4,8 +4,9 @@
 #include "ClassNodes.hpp"
 #include "ConstantPoolView.hpp"
 #include "Disassembler.hpp"
-#include "InfoReader.hpp"
 #include "NodeAccess.hpp"
+#include "RawAttributeReferences.hpp"
+#include "ReferenceRules.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,96 +15,6 @@
 using T = ClassFileTokenTypes;
 
 namespace {
-
-// ---- What instructions refer to, by opcode ----
-
-enum class OperandUse : std::uint8_t {
-    None,
-    ClassEntry,      // a Class entry: new, checkcast, instanceof, anewarray, multianewarray
-    MemberEntry,     // a Fieldref, Methodref or InterfaceMethodref: get/put/invoke
-    CallSite,        // an InvokeDynamic entry and its bootstrap method
-    LoadedConstant,  // whatever ldc, ldc_w and ldc2_w load
-    ImmediateNumber, // the value in the instruction: bipush, sipush
-    ImpliedNumber,   // the value the opcode stands for: iconst_3, lconst_1, fconst_2, dconst_0
-};
-
-struct OpcodeUse {
-    std::uint8_t opcode;
-    OperandUse use;
-};
-
-constexpr OpcodeUse kOpcodeUses[] = {
-    {0x02, OperandUse::ImpliedNumber},   // iconst_m1 to iconst_5
-    {0x03, OperandUse::ImpliedNumber},
-    {0x04, OperandUse::ImpliedNumber},
-    {0x05, OperandUse::ImpliedNumber},
-    {0x06, OperandUse::ImpliedNumber},
-    {0x07, OperandUse::ImpliedNumber},
-    {0x08, OperandUse::ImpliedNumber},
-    {0x09, OperandUse::ImpliedNumber},   // lconst_0, lconst_1
-    {0x0a, OperandUse::ImpliedNumber},
-    {0x0b, OperandUse::ImpliedNumber},   // fconst_0 to fconst_2
-    {0x0c, OperandUse::ImpliedNumber},
-    {0x0d, OperandUse::ImpliedNumber},
-    {0x0e, OperandUse::ImpliedNumber},   // dconst_0, dconst_1
-    {0x0f, OperandUse::ImpliedNumber},
-    {0x10, OperandUse::ImmediateNumber}, // bipush
-    {0x11, OperandUse::ImmediateNumber}, // sipush
-    {0x12, OperandUse::LoadedConstant},  // ldc
-    {0x13, OperandUse::LoadedConstant},  // ldc_w
-    {0x14, OperandUse::LoadedConstant},  // ldc2_w
-    {0xb2, OperandUse::MemberEntry},     // getstatic
-    {0xb3, OperandUse::MemberEntry},     // putstatic
-    {0xb4, OperandUse::MemberEntry},     // getfield
-    {0xb5, OperandUse::MemberEntry},     // putfield
-    {0xb6, OperandUse::MemberEntry},     // invokevirtual
-    {0xb7, OperandUse::MemberEntry},     // invokespecial
-    {0xb8, OperandUse::MemberEntry},     // invokestatic
-    {0xb9, OperandUse::MemberEntry},     // invokeinterface
-    {0xba, OperandUse::CallSite},        // invokedynamic
-    {0xbb, OperandUse::ClassEntry},      // new
-    {0xbd, OperandUse::ClassEntry},      // anewarray
-    {0xc0, OperandUse::ClassEntry},      // checkcast
-    {0xc1, OperandUse::ClassEntry},      // instanceof
-    {0xc5, OperandUse::ClassEntry},      // multianewarray
-};
-
-// The value each opcode of ImpliedNumber stands for, as javap would write
-// it as a constant.
-struct ImpliedNumber {
-    std::uint8_t opcode;
-    bool integral;
-    int value;
-    const char* text;
-};
-
-constexpr ImpliedNumber kImpliedNumbers[] = {
-    {0x02, true, -1, "-1"}, {0x03, true, 0, "0"},   {0x04, true, 1, "1"},     {0x05, true, 2, "2"},
-    {0x06, true, 3, "3"},   {0x07, true, 4, "4"},   {0x08, true, 5, "5"},     {0x09, true, 0, "0l"},
-    {0x0a, true, 1, "1l"},  {0x0b, false, 0, "0.0f"}, {0x0c, false, 1, "1.0f"}, {0x0d, false, 2, "2.0f"},
-    {0x0e, false, 0, "0.0d"}, {0x0f, false, 1, "1.0d"},
-};
-
-const ImpliedNumber* findImpliedNumber(std::uint8_t opcode)
-{
-    for (const ImpliedNumber& entry : kImpliedNumbers) {
-        if (entry.opcode == opcode)
-            return &entry;
-    }
-    return nullptr;
-}
-
-const std::array<OperandUse, 256>& operandUses()
-{
-    static const std::array<OperandUse, 256> table = [] {
-        std::array<OperandUse, 256> uses{};
-        uses.fill(OperandUse::None);
-        for (const OpcodeUse& entry : kOpcodeUses)
-            uses[entry.opcode] = entry.use;
-        return uses;
-    }();
-    return table;
-}
 
 // ---- What items of the tree refer to, by their type and their parent's ----
 
@@ -183,122 +94,6 @@ bool isMemberRefType(int type)
     return type == T::CONSTANT_FIELDREF || type == T::CONSTANT_METHODREF || type == T::CONSTANT_INTERFACEMETHODREF;
 }
 
-// Element values nest at most this deep in attributes read from raw bytes,
-// as the grammar bounds those it reads itself.
-constexpr int kMaxElementValueDepth = 64;
-
-// ---- Signatures ----
-
-class SignatureScanner {
-public:
-    SignatureScanner(const std::string& text, std::vector<std::string>& out) : m_s(text), m_out(out) {}
-
-    void scan()
-    {
-        while (m_pos < m_s.size()) {
-            const std::size_t before = m_pos;
-            const char c = m_s[m_pos];
-            if (c == '(' || c == ')' || c == '^')
-                ++m_pos;
-            else if (c == '<' && before == 0)
-                typeParameters();
-            else
-                type();
-            if (m_failed || m_pos == before)
-                return;
-        }
-    }
-
-private:
-    bool at(char c) const { return m_pos < m_s.size() && m_s[m_pos] == c; }
-
-    void typeParameters()
-    {
-        ++m_pos; // '<'
-        while (!m_failed && m_pos < m_s.size() && !at('>')) {
-            const std::size_t colon = m_s.find(':', m_pos);
-            if (colon == std::string::npos || colon == m_pos)
-                return fail();
-            m_pos = colon;
-            while (at(':')) {
-                ++m_pos;
-                if (!at(':') && !at('>'))
-                    type();
-                if (m_failed)
-                    return;
-            }
-        }
-        if (!at('>'))
-            return fail();
-        ++m_pos;
-    }
-
-    void type()
-    {
-        if (++m_depth > 255)
-            return fail();
-        if (m_pos >= m_s.size())
-            return fail();
-        const char c = m_s[m_pos];
-        if (std::strchr("BCDFIJSZV*", c)) {
-            ++m_pos;
-        } else if (c == '[' || c == '+' || c == '-') {
-            ++m_pos;
-            type();
-        } else if (c == 'T') {
-            const std::size_t end = m_s.find(';', m_pos);
-            if (end == std::string::npos)
-                return fail();
-            m_pos = end + 1;
-        } else if (c == 'L') {
-            classType();
-        } else {
-            fail();
-        }
-        --m_depth;
-    }
-
-    void classType()
-    {
-        ++m_pos; // 'L'
-        std::string name;
-        for (;;) {
-            const std::size_t end = m_s.find_first_of("<.;", m_pos);
-            if (end == std::string::npos || end == m_pos)
-                return fail();
-            name += m_s.substr(m_pos, end - m_pos);
-            m_pos = end;
-            if (at('<')) {
-                ++m_pos;
-                while (!m_failed && m_pos < m_s.size() && !at('>'))
-                    type();
-                if (m_failed || !at('>'))
-                    return fail();
-                ++m_pos;
-            }
-            if (at('.')) { // an inner class of a parameterized outer one
-                ++m_pos;
-                name += '$';
-                continue;
-            }
-            if (!at(';'))
-                return fail();
-            ++m_pos;
-            break;
-        }
-        if (std::find(m_out.begin(), m_out.end(), name) == m_out.end())
-            m_out.push_back(name);
-    }
-
-    void fail() { m_failed = true; }
-
-    const std::string& m_s;
-    std::vector<std::string>& m_out;
-    std::size_t m_pos = 0;
-    int m_depth = 0;
-    bool m_failed = false;
-};
-
 // ---- The walk ----
 
 class ReferenceWalk {
@@ -330,13 +125,7 @@ public:
 
     std::vector<ClassReference> take() { return std::move(m_refs); }
 
-private:
-    struct Bootstrap {
-        std::uint16_t handle = 0;
-        std::vector<std::uint16_t> arguments;
-        ByteRange bytes; // the entry in the attribute
-        bool reached = false;
-    };
+    // The walk's parts are open to the reader of raw attributes.
 
     // Where the references being added stand.
     struct Site {
@@ -543,46 +332,26 @@ private:
         const std::vector<unsigned char>* code = byteArrayValue(codeBytes);
         if (!code)
             return;
-        const std::array<OperandUse, 256>& uses = operandUses();
-        CodeReader reader(code->data(), code->size());
-        Instruction in;
-        while (reader.next(in)) {
-            const OperandUse operandUse = uses[in.opcode];
-            if (operandUse == OperandUse::None)
-                continue;
-            const Site site{ReferencePlace::Code, codeBytes, codeAttribute, classFileRange(dynamic_cast<const ValueAST&>(*codeBytes), in), in.offset};
-            switch (operandUse) {
-            case OperandUse::ClassEntry:
-                addClassEntry(in.poolIndex, site);
-                break;
-            case OperandUse::MemberEntry:
-                addMemberEntry(in.poolIndex, site);
-                break;
-            case OperandUse::CallSite:
-                addCallSite(in.poolIndex, site);
-                break;
-            case OperandUse::LoadedConstant:
-                addLoadable(in.poolIndex, site);
-                break;
-            case OperandUse::ImmediateNumber: {
-                NumberValue number;
-                number.integer = in.value;
-                addNumber(std::to_string(in.value), number, site, 0);
-                break;
-            }
-            case OperandUse::ImpliedNumber:
-                if (const ImpliedNumber* implied = findImpliedNumber(in.opcode)) {
-                    NumberValue number;
-                    number.integral = implied->integral;
-                    number.integer = implied->value;
-                    number.real = implied->value;
-                    addNumber(implied->text, number, site, 0);
-                }
-                break;
-            case OperandUse::None:
-                break;
-            }
-        }
+        const auto& codeNode = dynamic_cast<const ValueAST&>(*codeBytes);
+        walkCodeReferences(*this, code->data(), code->size(), [&](const Instruction& in) {
+            return Site{ReferencePlace::Code, codeBytes, codeAttribute, classFileRange(codeNode, in), in.offset};
+        });
+    }
+
+    void addImmediateNumber(std::int32_t value, const Site& site)
+    {
+        NumberValue number;
+        number.integer = value;
+        addNumber(std::to_string(value), number, site, 0);
+    }
+
+    void addImpliedNumber(const ImpliedNumber& implied, const Site& site)
+    {
+        NumberValue number;
+        number.integral = implied.integral;
+        number.integer = implied.value;
+        number.real = implied.value;
+        addNumber(implied.text, number, site, 0);
     }
 
     void applyItemRule(const ItemRule& rule, const RefAST& node, const RefAST& parent)
@@ -650,229 +419,33 @@ private:
 
     // ---- Attributes kept as raw bytes ----
 
-    struct RawSite {
-        ReferenceWalk& walk;
-        InfoReader in;
-        RefAST node;
-        std::uint32_t infoStart;
-        ReferencePlace place;
+    using RawOrigin = RefAST;
+    using Raw = RawAttributeReferences<ReferenceWalk>;
 
-        // The site of the u2 index about to be read.
-        Site indexSite() const
-        {
-            const auto at = infoStart + static_cast<std::uint32_t>(in.offset());
-            return Site{place, node, nullAST, ByteRange{at, at + 2}};
-        }
-    };
-
-    using RawReader = void (*)(RawSite&);
-    struct RawRule {
-        const char* name;
-        ReferencePlace place;
-        RawReader read;
-    };
-
-    static void readClassIndex(RawSite& s)
+    // What the raw attributes' reader asks of the walk.
+    Site rawIndexSite(const RawSite<ReferenceWalk>& s, std::uint32_t at) const
     {
-        const Site site = s.indexSite();
-        s.walk.addClassEntry(s.in.u2("class index"), site);
+        return Site{s.place, s.origin, nullAST, ByteRange{at, at + 2}};
     }
-
-    static void readClassList(RawSite& s)
+    void addClassesAt(std::uint32_t utf8Index, const Site& site)
     {
-        const std::uint16_t count = s.in.u2("number_of_classes");
-        for (unsigned i = 0; i < count; ++i)
-            readClassIndex(s);
-    }
-
-    static void readSignatureIndex(RawSite& s)
-    {
-        const Site site = s.indexSite();
-        const std::uint16_t index = s.in.u2("signature_index");
         std::string text;
-        if (s.walk.utf8(index, text))
-            s.walk.addClassesOf(text, site, index);
+        if (utf8(utf8Index, text))
+            addClassesOf(text, site, static_cast<std::uint16_t>(utf8Index));
     }
-
-    static void readLocalVariableTypes(RawSite& s)
-    {
-        const std::uint16_t count = s.in.u2("local_variable_type_table_length");
-        for (unsigned i = 0; i < count; ++i) {
-            s.in.bytes(6, "start_pc, length, name_index");
-            readSignatureIndex(s);
-            s.in.u2("index");
-        }
-    }
-
-    static void readRecord(RawSite& s)
-    {
-        const std::uint16_t count = s.in.u2("components_count");
-        for (unsigned i = 0; i < count; ++i) {
-            s.in.u2("name_index");
-            readSignatureIndex(s); // a descriptor: read the same way
-            const std::uint16_t attributes = s.in.u2("attributes_count");
-            for (unsigned a = 0; a < attributes; ++a) {
-                std::string name;
-                s.walk.utf8(s.in.u2("attribute_name_index"), name);
-                const std::uint32_t length = s.in.u4("attribute_length");
-                const std::size_t end = s.in.offset() + length;
-                if (length > s.in.left())
-                    s.in.stop("record component attribute runs past the end");
-                if (name == "Signature" && length == 2)
-                    readSignatureIndex(s);
-                else if (name == "RuntimeVisibleAnnotations" || name == "RuntimeInvisibleAnnotations")
-                    readAnnotations(s);
-                else
-                    s.in.bytes(length, "attribute info");
-                if (s.in.offset() != end)
-                    s.in.stop("record component attribute has bytes left over");
-            }
-        }
-    }
-
-    static void readElementValue(RawSite& s, int depth)
-    {
-        if (depth > kMaxElementValueDepth)
-            s.in.stop("element values nest too deeply");
-        const char tag = static_cast<char>(s.in.u1("tag"));
-        const Site site = s.indexSite();
-        switch (tag) {
-        case 'B': case 'C': case 'I': case 'S': case 'Z': case 'J': case 'F': case 'D':
-            s.walk.addLoadable(s.in.u2("const_value_index"), site);
-            break;
-        case 's': {
-            const std::uint16_t index = s.in.u2("const_value_index");
-            s.walk.addString(index, site, index);
-            break;
-        }
-        case 'e':
-            readSignatureIndex(s);
-            s.in.u2("const_name_index");
-            break;
-        case 'c':
-            readSignatureIndex(s);
-            break;
-        case '@':
-            readAnnotation(s, depth + 1);
-            break;
-        case '[': {
-            const std::uint16_t count = s.in.u2("num_values");
-            for (unsigned i = 0; i < count; ++i)
-                readElementValue(s, depth + 1);
-            break;
-        }
-        default:
-            s.in.stop("unknown element value tag");
-        }
-    }
-
-    static void readAnnotation(RawSite& s, int depth = 0)
-    {
-        readSignatureIndex(s); // the annotation's type, a descriptor
-        const std::uint16_t pairs = s.in.u2("num_element_value_pairs");
-        for (unsigned i = 0; i < pairs; ++i) {
-            s.in.u2("element_name_index");
-            readElementValue(s, depth);
-        }
-    }
-
-    static void readAnnotations(RawSite& s)
-    {
-        const std::uint16_t count = s.in.u2("num_annotations");
-        for (unsigned i = 0; i < count; ++i)
-            readAnnotation(s);
-    }
-
-    static void readParameterAnnotations(RawSite& s)
-    {
-        const std::uint8_t parameters = s.in.u1("num_parameters");
-        for (unsigned i = 0; i < parameters; ++i)
-            readAnnotations(s);
-    }
-
-    static void readTypeAnnotations(RawSite& s)
-    {
-        const std::uint16_t count = s.in.u2("num_annotations");
-        for (unsigned i = 0; i < count; ++i) {
-            const std::uint8_t target = s.in.u1("target_type");
-            // The size of target_info by target_type.
-            if (target <= 0x01 || target == 0x16)
-                s.in.u1("target_info");
-            else if (target == 0x10 || target == 0x17 || (target >= 0x42 && target <= 0x46))
-                s.in.u2("target_info");
-            else if (target == 0x11 || target == 0x12)
-                s.in.u2("target_info");
-            else if (target >= 0x13 && target <= 0x15)
-                ;
-            else if (target == 0x40 || target == 0x41)
-                s.in.bytes(6u * s.in.u2("table_length"), "localvar_target");
-            else if (target >= 0x47 && target <= 0x4b)
-                s.in.bytes(3, "type_argument_target");
-            else
-                s.in.stop("unknown target_type");
-            s.in.bytes(2u * s.in.u1("path_length"), "type_path");
-            readAnnotation(s);
-        }
-    }
-
-    static void readBootstrapMethodsInto(RawSite& s)
-    {
-        ReferenceWalk& walk = s.walk;
-        const std::uint16_t count = s.in.u2("num_bootstrap_methods");
-        for (unsigned i = 0; i < count; ++i) {
-            Bootstrap entry;
-            const std::uint32_t start = s.infoStart + static_cast<std::uint32_t>(s.in.offset());
-            entry.handle = s.in.u2("bootstrap_method_ref");
-            const std::uint16_t arguments = s.in.u2("num_bootstrap_arguments");
-            for (unsigned a = 0; a < arguments; ++a)
-                entry.arguments.push_back(s.in.u2("bootstrap_argument"));
-            entry.bytes = ByteRange{start, s.infoStart + static_cast<std::uint32_t>(s.in.offset())};
-            walk.m_bootstraps.push_back(std::move(entry));
-        }
-    }
-
-    static const RawRule* findRawRule(const std::string& name)
-    {
-        static const RawRule rules[] = {
-            {"NestHost", ReferencePlace::NestHost, readClassIndex},
-            {"NestMembers", ReferencePlace::NestMembers, readClassList},
-            {"PermittedSubclasses", ReferencePlace::PermittedSubclasses, readClassList},
-            {"LocalVariableTypeTable", ReferencePlace::LocalVariableTypeTable, readLocalVariableTypes},
-            {"Record", ReferencePlace::Record, readRecord},
-            {"RuntimeVisibleParameterAnnotations", ReferencePlace::Annotation, readParameterAnnotations},
-            {"RuntimeInvisibleParameterAnnotations", ReferencePlace::Annotation, readParameterAnnotations},
-            {"RuntimeVisibleTypeAnnotations", ReferencePlace::Annotation, readTypeAnnotations},
-            {"RuntimeInvisibleTypeAnnotations", ReferencePlace::Annotation, readTypeAnnotations},
-            // A record component's Signature comes as raw bytes of its own.
-            {"Signature", ReferencePlace::Signature, readSignatureIndex},
-        };
-        for (const RawRule& rule : rules) {
-            if (name == rule.name)
-                return &rule;
-        }
-        return nullptr;
-    }
-
-    static bool runRaw(RawSite& s, RawReader read)
-    {
-        try {
-            read(s);
-            return true;
-        } catch (const InfoReader::Stop&) {
-            return false; // what was read before the fault stays
-        }
-    }
+    void addBootstrap(Bootstrap&& entry) { m_bootstraps.push_back(std::move(entry)); }
 
     void walkRawAttribute(const RefAST& node)
     {
         const RefAST name = childOfType(node, T::UNKNOWN_ATTRIBUTE_NAME);
         const std::vector<unsigned char>* bytes = byteArrayValue(node);
-        const RawRule* rule = name && bytes ? findRawRule(name->getText()) : nullptr;
+        const std::string& text = name ? name->getText() : std::string();
+        const Raw::Rule* rule = name && bytes ? Raw::find(text.data(), text.size()) : nullptr;
         if (!rule)
             return;
-        RawSite site{*this, InfoReader(bytes->data(), bytes->size()), node,
+        RawSite<ReferenceWalk> site{*this, InfoReader(bytes->data(), bytes->size()), node,
                      dynamic_cast<const ValueAST&>(*node).byteRange().start, rule->place};
-        runRaw(site, rule->read);
+        Raw::run(site, rule->read);
     }
 
     void readBootstrapMethods(const RefAST& attributes)
@@ -881,10 +454,10 @@ private:
             if (!attribute.raw || attribute.unknownName != "BootstrapMethods")
                 continue;
             m_bootstrapNode = attribute.kind;
-            RawSite site{*this, InfoReader(attribute.raw->data(), attribute.raw->size()), attribute.kind,
+            RawSite<ReferenceWalk> site{*this, InfoReader(attribute.raw->data(), attribute.raw->size()), attribute.kind,
                          dynamic_cast<const ValueAST&>(*attribute.kind).byteRange().start,
                          ReferencePlace::BootstrapMethods};
-            runRaw(site, readBootstrapMethodsInto);
+            Raw::run(site, Raw::readBootstrapMethods);
             return;
         }
     }
@@ -957,9 +530,18 @@ const char* placeName(ReferencePlace place)
 
 std::vector<std::string> classesInSignature(const std::string& signature)
 {
-    std::vector<std::string> names;
-    SignatureScanner(signature, names).scan();
-    return names;
+    // Each class once, in the order first named.
+    class Names : public SignatureClassSink {
+    public:
+        void found(std::string_view name) override
+        {
+            if (std::find(list.begin(), list.end(), name) == list.end())
+                list.emplace_back(name);
+        }
+        std::vector<std::string> list;
+    } names;
+    scanSignatureClasses(signature, names);
+    return std::move(names.list);
 }
 
 std::vector<ClassReference> classReferences(const RefAST& classRoot)

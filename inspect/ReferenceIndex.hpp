@@ -10,7 +10,9 @@
 #ifndef QUILLON_INSPECT_REFERENCEINDEX_HPP
 #define QUILLON_INSPECT_REFERENCEINDEX_HPP
 
+#include "ClassBytesReferences.hpp"
 #include "ClassReferences.hpp"
+#include "InternedStrings.hpp"
 #include "ReferenceQuery.hpp"
 
 #include <cstddef>
@@ -45,8 +47,10 @@ struct IndexFailure {
 
 class ReferenceIndex {
 public:
-    // Adds the references of class `classNumber`, parsed from `bytes`; a
-    // class that does not parse is noted as a failure.
+    // Adds the references of class `classNumber`, read from `bytes`; a
+    // class that does not parse is noted as a failure. The references are
+    // read straight from the bytes where that reading takes the class, and
+    // from its parsed tree otherwise: the same references either way.
     void addClass(std::uint32_t classNumber, const std::vector<unsigned char>& bytes);
     void addClass(std::uint32_t classNumber, const std::vector<ClassReference>& refs);
     void addFailure(std::uint32_t classNumber, const std::string& message);
@@ -74,26 +78,42 @@ private:
         std::uint32_t descriptor; // interned descriptor or value; for numbers an index into m_numbers
     };
 
-    std::uint32_t intern(const std::string& text);
-    std::uint32_t lookUp(const std::string& text) const; // 0 when absent
+    void addReferences(std::uint32_t classNumber, const std::vector<ScannedReference>& refs);
+    std::uint32_t numberId(const NumberValue& number);
     using Postings = std::vector<std::vector<std::uint32_t>>; // by interned id
     void post(Postings& postings, std::uint32_t key);
     ClassReference asReference(const Use& use) const;
 
-    std::deque<std::string> m_strings{std::string()}; // id 0 is ""
-    std::unordered_map<std::string_view, std::uint32_t> m_ids;
-    std::vector<Use> m_uses;
+    InternedStrings m_strings;
+    // In blocks: adding uses never moves those already held.
+    std::deque<Use> m_uses;
+    // Each number once: small integers by value, the others by their bits.
     std::vector<NumberValue> m_numbers;
-    std::vector<std::uint32_t> m_numberUses;
+    std::vector<std::uint32_t> m_smallIntegers; // value + kSmallIntegerBias; 0 for none yet
+    std::unordered_map<std::int64_t, std::uint32_t> m_integerIds;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_realIds;
+    // The uses of numbers, strings and texts, each with its value beside
+    // it, so that a search reads them in one sweep.
+    struct ValueUses {
+        std::vector<std::uint32_t> uses;
+        std::vector<std::uint32_t> values; // a number's or a text's id
+        void add(std::uint32_t use, std::uint32_t value)
+        {
+            uses.push_back(use);
+            values.push_back(value);
+        }
+        std::size_t bytes() const { return (uses.capacity() + values.capacity()) * sizeof(std::uint32_t); }
+    };
+    ValueUses m_numberUses;
     // The uses by the class they name (owner) and by member name, value or text.
     Postings m_byOwner;
     Postings m_byName;
     Postings m_byDescriptor;
-    std::vector<std::uint32_t> m_stringUses, m_textUses;
+    ValueUses m_stringUses, m_textUses;
     std::vector<IndexFailure> m_failures;
     std::size_t m_classes = 0;
-    std::size_t m_internedBytes = 0;
     std::size_t m_maxBytes = kMaxIndexBytes;
+    std::vector<ScannedReference> m_scratch; // the references of the class being added
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +36,91 @@ bool namesClassInDescriptor(const std::string& descriptor, const std::string& in
     return false;
 }
 
+// Whether `c` is `folded` once an ASCII capital is taken as lower case.
+bool sameFolded(char c, char folded) { return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == folded; }
+
+// Where the character class opening at `at` ends: at its first ']' not
+// escaped, as ECMAScript reads it ("[]" matches nothing, "[^]" anything);
+// the pattern's size when it does not end.
+std::size_t classEnd(const std::string& pattern, std::size_t at)
+{
+    std::size_t end = at + 1;
+    if (end < pattern.size() && pattern[end] == '^')
+        ++end;
+    while (end < pattern.size() && pattern[end] != ']')
+        end += pattern[end] == '\\' ? 2 : 1;
+    return std::min(end, pattern.size());
+}
+
+// The longest run of plain characters that every match of the ECMAScript
+// expression `pattern` must hold, or "". Only what is surely required is
+// taken: nothing from an expression with an alternative, nor from groups,
+// classes, escapes of classes or the bounds of a quantifier; a character a
+// quantifier may leave out ends the run before it.
+std::string requiredCharacters(const std::string& pattern)
+{
+    std::string best, run;
+    bool lastInRun = false; // whether the last atom read is the run's last character
+    const auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+        lastInRun = false;
+    };
+    int depth = 0; // of groups
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        const char c = pattern[at];
+        if (c == '|')
+            return std::string();
+        if (c == '\\') {
+            const auto wordLike = [&](std::size_t i) {
+                return i < pattern.size()
+                    && (std::isalnum(static_cast<unsigned char>(pattern[i])) || std::strchr("{}<>", pattern[i]));
+            };
+            if (at + 1 < pattern.size() && !wordLike(at + 1) && depth == 0) {
+                run += pattern[++at]; // an escaped character stands for itself
+                lastInRun = true;
+                continue;
+            }
+            // A class, a back-reference or a character by its code (\d,
+            // \1, \x41, \u0041, \cJ, \k<name>): what follows it is passed
+            // over as far as it could belong to it.
+            endRun();
+            ++at;
+            while (wordLike(at + 1))
+                ++at;
+            continue;
+        }
+        if (c == '[') {
+            endRun();
+            at = classEnd(pattern, at);
+            continue;
+        }
+        if (c == '(' || c == ')') {
+            endRun();
+            depth += c == '(' ? 1 : -1;
+            continue;
+        }
+        if (c == '*' || c == '?' || c == '{') {
+            // The atom before may stand no times: not required.
+            if (lastInRun)
+                run.pop_back();
+            endRun();
+            if (c == '{')
+                at = std::min(pattern.find('}', at), pattern.size());
+            continue;
+        }
+        if (c == '+' || c == ']' || c == '}' || c == '.' || c == '^' || c == '$' || depth > 0) {
+            endRun(); // after '+', what follows is not next to the character
+            continue;
+        }
+        run += c;
+        lastInRun = true;
+    }
+    endRun();
+    return best;
+}
+
 } // namespace
 
 ReferenceQuery ReferenceQuery::forClass(const std::string& internalName)
@@ -64,9 +150,24 @@ ReferenceQuery ReferenceQuery::forString(const std::string& text, TextMatch matc
     query.m_text = ignoreCase ? foldCase(text) : text;
     if (match == TextMatch::Regex) {
         auto flags = std::regex::ECMAScript;
+        // Only whether it matches is asked: without a back-reference, the
+        // groups need not be kept, which makes each search faster.
+        bool backReference = false;
+        for (std::size_t at = text.find('\\'); at != std::string::npos && !backReference; at = text.find('\\', at + 2))
+            backReference = at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '9';
+        if (!backReference)
+            flags |= std::regex::nosubs;
         if (ignoreCase)
             flags |= std::regex::icase;
         query.m_regex = std::make_shared<const std::regex>(text, flags);
+        query.m_required = requiredCharacters(text);
+        if (ignoreCase) {
+            // Letters beyond ASCII fold as the expression's locale says:
+            // no shortcut then.
+            const bool ascii = std::all_of(query.m_required.begin(), query.m_required.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            query.m_required = ascii ? foldCase(query.m_required) : std::string();
+        }
     }
     return query;
 }
@@ -143,15 +244,62 @@ bool ReferenceQuery::parseNumber(const std::string& input, NumberValue& number)
     return true;
 }
 
-bool ReferenceQuery::textMatches(const std::string& text) const
+bool ReferenceQuery::matchesText(std::string_view text) const
 {
     if (m_match == TextMatch::Regex)
-        return std::regex_search(text, *m_regex);
-    const std::string folded = m_ignoreCase ? foldCase(text) : std::string();
-    const std::string& subject = m_ignoreCase ? folded : text;
-    if (m_match == TextMatch::Exact)
-        return subject == m_text;
-    return subject.find(m_text) != std::string::npos;
+        return contains(text, m_required) && std::regex_search(text.begin(), text.end(), *m_regex);
+    if (m_match == TextMatch::Containing)
+        return contains(text, m_text);
+    if (!m_ignoreCase)
+        return text == m_text;
+    return text.size() == m_text.size() && std::equal(text.begin(), text.end(), m_text.begin(), sameFolded);
+}
+
+bool ReferenceQuery::contains(std::string_view text, const std::string& part) const
+{
+    if (!m_ignoreCase)
+        return text.find(part) != std::string_view::npos;
+    // `part` is folded already; the text is folded as it is compared.
+    if (part.empty())
+        return true;
+    if (text.size() < part.size())
+        return false;
+    // The places where the first character stands, in either case, are
+    // found by memchr; the rest is compared there.
+    const char lower = part[0];
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    const char* const begin = text.data();
+    const std::size_t last = text.size() - part.size(); // the last place a match can start
+    const auto next = [&](char c, std::size_t from) -> std::size_t {
+        if (from > last)
+            return std::string_view::npos;
+        const void* found = std::memchr(begin + from, c, last - from + 1);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin) : std::string_view::npos;
+    };
+    std::size_t atLower = next(lower, 0);
+    std::size_t atUpper = upper == lower ? std::string_view::npos : next(upper, 0);
+    while (atLower != std::string_view::npos || atUpper != std::string_view::npos) {
+        const bool takeLower = atUpper == std::string_view::npos || (atLower != std::string_view::npos && atLower < atUpper);
+        const std::size_t at = takeLower ? atLower : atUpper;
+        if (std::equal(begin + at + 1, begin + at + part.size(), part.begin() + 1, sameFolded))
+            return true;
+        if (takeLower)
+            atLower = next(lower, at + 1);
+        else
+            atUpper = next(upper, at + 1);
+    }
+    return false;
+}
+
+bool ReferenceQuery::matchesNumber(const NumberValue& number) const
+{
+    if (m_kind != Kind::Number)
+        return false;
+    if (number.integral && m_number.integral)
+        return number.integer == m_number.integer;
+    const double a = number.integral ? static_cast<double>(number.integer) : number.real;
+    const double b = m_number.integral ? static_cast<double>(m_number.integer) : m_number.real;
+    return a == b || (std::isnan(a) && std::isnan(b));
 }
 
 bool ReferenceQuery::matchesIgnoringOwner(const ClassReference& ref) const
@@ -183,19 +331,11 @@ bool ReferenceQuery::matches(const ClassReference& ref) const
     case Kind::Member:
         return matchesIgnoringOwner(ref) && std::find(m_owners.begin(), m_owners.end(), ref.owner) != m_owners.end();
     case Kind::String:
-        return ref.kind == ReferenceKind::String && textMatches(ref.value);
+        return ref.kind == ReferenceKind::String && matchesText(ref.value);
     case Kind::Text:
-        return ref.kind == ReferenceKind::Text && textMatches(ref.value);
+        return ref.kind == ReferenceKind::Text && matchesText(ref.value);
     case Kind::Number:
-        if (ref.kind != ReferenceKind::Number)
-            return false;
-        if (ref.number.integral && m_number.integral)
-            return ref.number.integer == m_number.integer;
-        {
-            const double a = ref.number.integral ? static_cast<double>(ref.number.integer) : ref.number.real;
-            const double b = m_number.integral ? static_cast<double>(m_number.integer) : m_number.real;
-            return a == b || (std::isnan(a) && std::isnan(b));
-        }
+        return ref.kind == ReferenceKind::Number && matchesNumber(ref.number);
     }
     return false;
 }

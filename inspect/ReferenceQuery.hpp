@@ -16,6 +16,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class TextMatch { Exact, Containing, Regex };
@@ -46,6 +47,10 @@ public:
     static bool parseNumber(const std::string& text, NumberValue& number);
 
     bool matches(const ClassReference& ref) const;
+    // For a string or text query: whether `text` is one it asks for.
+    bool matchesText(std::string_view text) const;
+    // For a number query: whether `number` is the one it asks for.
+    bool matchesNumber(const NumberValue& number) const;
     // For a member query: the same name (and descriptor, when given),
     // whatever class the reference names.
     bool matchesIgnoringOwner(const ClassReference& ref) const;
@@ -58,13 +63,19 @@ public:
     const std::string& owner() const { return m_owners.front(); }
     const std::string& name() const { return m_name; }
     const std::string& descriptor() const { return m_descriptor; }
+    // For a string or text query: how it matches, and the text it looks
+    // for (in lower case when it ignores case).
+    TextMatch textMatch() const { return m_match; }
+    bool ignoresCase() const { return m_ignoreCase; }
+    const std::string& searchedText() const { return m_text; }
     // Another class whose member references count as uses of the member
     // (a subclass that inherits it).
     void addOwner(const std::string& internalName) { m_owners.push_back(internalName); }
 
 private:
     enum class Kind { Class, Member, String, Text, Number };
-    bool textMatches(const std::string& text) const;
+    // Whether `text` holds `part` (folded, when ignoring case).
+    bool contains(std::string_view text, const std::string& part) const;
 
     Kind m_kind = Kind::Class;
     std::vector<std::string> m_owners{std::string()};
@@ -74,6 +85,10 @@ private:
     TextMatch m_match = TextMatch::Exact;
     bool m_ignoreCase = false;
     std::shared_ptr<const std::regex> m_regex;
+    // Characters every match of the expression holds (lower case when
+    // ignoring case); "" when none is known. Texts without them are passed
+    // over without running the expression.
+    std::string m_required;
     NumberValue m_number;
 };
 

@@ -7,6 +7,7 @@
 #include "ReferenceIndex.hpp"
 #include "ReferenceQuery.hpp"
 #include "ReferenceTexts.hpp"
+#include "ScanAgreement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -388,4 +389,266 @@ TEST(ReferenceIndex, PastItsBoundClassesAreCountedNotHeld)
     ASSERT_EQ(index.failures().size(), 1u);
     EXPECT_EQ(index.failures()[0].classNumber, 1u);
     EXPECT_NE(index.failures()[0].message.find("not indexed"), std::string::npos);
+}
+
+// ---- References read straight from the bytes, against the tree's ----
+
+namespace {
+
+// Every structure the grammar reads and holds references: annotations with
+// each kind of element value (a constant tag naming an entry of another
+// kind among them), an annotation default, exceptions, a handler's catch
+// type, local variables and their generic types, inner classes, the
+// enclosing method, signatures, constants of each kind, and a SourceFile
+// whose length is not 2 (read as an attribute of unknown structure).
+ByteVector everyStructureClass()
+{
+    ClassFileBuilder b;
+    Pool pool{b};
+    b.version(0, 52).thisClass("p/Every$Inner").superClass("p/Base").addInterface("p/Face");
+    const Bytes annotation = Bytes()
+                                 .u2(b.utf8("Lp/Ann;"))
+                                 .u2(7)
+                                 .u2(b.utf8("e")).u1('e').u2(b.utf8("Lp/Color;")).u2(b.utf8("RED"))
+                                 .u2(b.utf8("c")).u1('c').u2(b.utf8("Lp/Literal;"))
+                                 .u2(b.utf8("n")).u1('@').u2(b.utf8("Lp/Nested;")).u2(1).u2(b.utf8("v")).u1('I')
+                                 .u2(b.integer(5))
+                                 .u2(b.utf8("a")).u1('[').u2(2).u1('s').u2(b.utf8("text")).u1('J').u2(b.longConstant(9))
+                                 .u2(b.utf8("odd")).u1('I').u2(b.utf8("a Utf8 under an int tag"))
+                                 .u2(b.utf8("s")).u1('s').u2(pool.string("a String entry under s"))
+                                 .u2(b.utf8("d")).u1('D').u2(b.rawEntry(Bytes().u1(6).u8(0x400921fb54442d18ull), 2));
+    const std::uint16_t fieldRef = pool.field("p/Other", "count");
+    Bytes code;
+    code.u1(0xb2).u2(fieldRef).u1(0x57).u1(0x04).u1(0x57).u1(0xb1);
+    const Bytes codeAttribute =
+        b.attribute("Code", Bytes()
+                                .u2(2).u2(2).u4(static_cast<std::uint32_t>(code.size())).raw(code)
+                                .u2(1).u2(0).u2(6).u2(6).u2(b.classRef("p/Failure"))
+                                .u2(2)
+                                .raw(b.attribute("LocalVariableTable",
+                                                 Bytes().u2(1).u2(0).u2(6).u2(b.utf8("x")).u2(b.utf8("Lp/Local;")).u2(1)))
+                                .raw(b.attribute("LocalVariableTypeTable",
+                                                 Bytes().u2(1).u2(0).u2(6).u2(b.utf8("x")).u2(b.utf8("Lp/Gen<Lp/Arg;>;")).u2(1))));
+    b.addField(0x19, "F", "F", {b.attribute("ConstantValue", Bytes().u2(b.rawEntry(Bytes().u1(4).u4(0x7fc00001))))});
+    b.addField(0x19, "S", "Ljava/lang/String;", {b.attribute("ConstantValue", Bytes().u2(pool.string("constant"))),
+                                                  b.attribute("Synthetic", Bytes())});
+    b.addMethod(0x0001, "run", "(Lp/Param;)Lp/Result;",
+                {codeAttribute, b.attribute("Exceptions", Bytes().u2(1).u2(b.classRef("p/Thrown"))),
+                 b.attribute("Signature", Bytes().u2(b.utf8("<T:Lp/Bound;>(TT;)Lp/Outer<TT;>.Inner;"))),
+                 b.attribute("RuntimeVisibleAnnotations", Bytes().u2(1).raw(annotation))});
+    b.addMethod(0x0401, "value", "()I", {b.attribute("AnnotationDefault", Bytes().u1('c').u2(b.utf8("Lp/Default;")))});
+    b.addAttribute(b.attribute("InnerClasses", Bytes().u2(1).u2(b.classRef("p/Every$Inner")).u2(b.classRef("p/Every"))
+                                                   .u2(b.utf8("Inner")).u2(0x0009)));
+    b.addAttribute(b.attribute("EnclosingMethod", Bytes().u2(b.classRef("p/Every")).u2(pool.nat("make", "()V"))));
+    b.addAttribute(b.attribute("SourceFile", Bytes().u2(b.utf8("Every.java")).u1(0)));
+    b.addAttribute(b.attribute("RuntimeInvisibleAnnotations", Bytes().u2(1).u2(b.utf8("Lp/Last;")).u2(0)));
+    return b.build();
+}
+
+// The class with its last attribute's annotation count raised by one: the
+// grammar's list ends at the end of the input and the class still parses.
+ByteVector lastListCutShort()
+{
+    ByteVector bytes = everyStructureClass();
+    // The last attribute: name u2, length u4, num_annotations u2, then one
+    // annotation of 4 bytes.
+    bytes[bytes.size() - 5] = 2;
+    return bytes;
+}
+
+// A known attribute whose length claims more than its structure holds: the
+// grammar reads the structure and goes on after it.
+ByteVector lengthThatLies()
+{
+    ClassFileBuilder b;
+    b.version(0, 52).thisClass("p/Lies").superClass("java/lang/Object");
+    b.addAttribute(Bytes().u2(b.utf8("Signature")).u4(40).u2(b.utf8("Lp/Sig;")));
+    b.addAttribute(b.attribute("NestHost", Bytes().u2(b.classRef("p/Host"))));
+    return b.build();
+}
+
+ByteVector withAttribute(const std::string& name, const Bytes& info, std::uint32_t length)
+{
+    ClassFileBuilder b;
+    b.version(0, 52).thisClass("p/A").superClass("java/lang/Object");
+    b.addAttribute(Bytes().u2(b.utf8(name)).u4(length).raw(info));
+    return b.build();
+}
+
+ByteVector withUnicodeEntry()
+{
+    ClassFileBuilder b;
+    b.version(0, 52).thisClass("p/A").superClass("java/lang/Object");
+    b.rawEntry(Bytes().u1(2).u2(1).u2('x'));
+    return b.build();
+}
+
+ByteVector codeInsideCode()
+{
+    ClassFileBuilder b;
+    b.version(0, 52).thisClass("p/A").superClass("java/lang/Object");
+    const Bytes inner = b.attribute("Code", Bytes().u2(0).u2(0).u4(1).u1(0xb1).u2(0).u2(0));
+    b.addMethod(0x0001, "m", "()V",
+                {b.attribute("Code", Bytes().u2(0).u2(0).u4(1).u1(0xb1).u2(0).u2(1).raw(inner))});
+    return b.build();
+}
+
+ByteVector withTrailingByte()
+{
+    ByteVector bytes = handMadeClass();
+    bytes.push_back(0);
+    return bytes;
+}
+
+} // namespace
+
+TEST(ClassBytesReferences, ReadsWhatTheTreeGives)
+{
+    installParserVocabulary();
+    const struct {
+        const char* name;
+        ByteVector bytes;
+    } cases[] = {
+        {"method handles, dynamic constants, bootstrap methods, raw attributes", handMadeClass()},
+        {"every structure the grammar reads", everyStructureClass()},
+        {"a last list cut short by the end of the class", lastListCutShort()},
+        {"a length that claims more than the structure", lengthThatLies()},
+        {"a SourceFile of another length", withAttribute("SourceFile", Bytes().u2(1).u2(1), 4)},
+    };
+    for (const auto& c : cases) {
+        const ScanAgreement agreement = compareScanWithTree(c.bytes);
+        EXPECT_TRUE(agreement.parsed) << c.name;
+        EXPECT_TRUE(agreement.read) << c.name;
+        EXPECT_EQ(agreement.difference, "") << c.name;
+    }
+}
+
+TEST(ClassBytesReferences, LeavesToTheParserWhatItDoesNotRead)
+{
+    installParserVocabulary();
+    const struct {
+        const char* name;
+        ByteVector bytes;
+        bool parses;
+    } cases[] = {
+        {"a Unicode entry", withUnicodeEntry(), true},
+        {"Code inside Code", codeInsideCode(), true},
+        {"an old StackMap", withAttribute("StackMap", Bytes().u2(0), 2), true},
+        {"an exception class index 0", withAttribute("Exceptions", Bytes().u2(1).u2(0), 4), false},
+        {"Synthetic with a length", withAttribute("Synthetic", Bytes().u1(0), 1), false},
+        {"a line-number table cut short", withAttribute("LineNumberTable", Bytes().u2(2).u2(0).u2(1), 6), false},
+        {"a byte after the class", withTrailingByte(), false},
+        {"no magic", ByteVector{0xca, 0xfe, 0xba, 0xbf, 0, 0, 0, 52}, false},
+    };
+    for (const auto& c : cases) {
+        const ScanAgreement agreement = compareScanWithTree(c.bytes);
+        EXPECT_FALSE(agreement.read) << c.name;
+        EXPECT_EQ(agreement.parsed, c.parses) << c.name;
+    }
+}
+
+// Each byte of two classes changed in turn, and each class cut short at
+// every fifth byte: whatever the byte reading takes, the parser takes too
+// and the references are the same.
+TEST(ClassBytesReferences, DamagedClassesReadAsTheParserReadsThem)
+{
+    installParserVocabulary();
+    std::size_t read = 0, declined = 0;
+    for (const ByteVector& original : {handMadeClass(), everyStructureClass()}) {
+        for (std::size_t at = 0; at < original.size(); ++at) {
+            for (int change : {0x01, 0xff, -1}) {
+                if (change < 0 && at % 5 != 0)
+                    continue;
+                ByteVector bytes = original;
+                if (change < 0)
+                    bytes.resize(at);
+                else
+                    bytes[at] = static_cast<unsigned char>(bytes[at] ^ change);
+                const ScanAgreement agreement = compareScanWithTree(bytes);
+                ASSERT_EQ(agreement.difference, "") << "byte " << at << " change " << change;
+                (agreement.read ? read : declined) += 1;
+            }
+        }
+    }
+    // Much of the damage leaves a class both readings take.
+    EXPECT_GT(read, (read + declined) / 3);
+}
+
+TEST(ReferenceQuery, TextMatchesEachWay)
+{
+    const struct {
+        TextMatch match;
+        bool ignoreCase;
+        const char* pattern;
+        const char* text;
+        bool matches;
+    } cases[] = {
+        {TextMatch::Containing, true, "null", "NullPointerException", true},
+        {TextMatch::Containing, true, "null", "nul", false},
+        {TextMatch::Containing, true, "aab", "xAaAB", true}, // a first match that fails, then one that holds
+        {TextMatch::Containing, true, "n1", "AN1", true},
+        {TextMatch::Containing, true, "", "anything", true},
+        {TextMatch::Containing, false, "Null", "null", false},
+        {TextMatch::Exact, true, "Abc", "aBC", true},
+        {TextMatch::Exact, true, "Abc", "aBCd", false},
+        {TextMatch::Regex, false, "(a)\\1", "xaay", true}, // a back-reference keeps its group
+        {TextMatch::Regex, false, "(a)\\1", "xaby", false},
+        {TextMatch::Regex, true, "^ab", "ABc", true},
+        {TextMatch::Regex, false, "\\\\1", "a\\1", true}, // an escaped backslash before a digit
+        // Expressions whose plain characters are not all required.
+        {TextMatch::Regex, false, "ab*c", "xac", true},
+        {TextMatch::Regex, false, "abc|xyz", "xyz", true},
+        {TextMatch::Regex, false, "ab?c", "ac", true},
+        {TextMatch::Regex, false, "ab{0,2}c", "ac", true},
+        {TextMatch::Regex, false, "(ab)?cd", "cd", true},
+        {TextMatch::Regex, false, "[xy]z\\.", "yz.", true},
+        {TextMatch::Regex, false, "[xy]z\\.", "yzq", false},
+        {TextMatch::Regex, false, "[^](]abc)?", "x", true}, // "[^]" is any character, the group optional
+        {TextMatch::Regex, false, "\\x41bc", "Abc", true},           // characters by their codes
+        {TextMatch::Regex, false, "\\u0041-", "A-", true},
+        {TextMatch::Regex, true, "HTTP://\\w+\\.COM", "see http://x.com", true},
+        {TextMatch::Regex, true, "HTTP://\\w+\\.COM", "see http://x.org", false},
+    };
+    for (const auto& c : cases) {
+        const ReferenceQuery query = ReferenceQuery::forString(c.pattern, c.match, c.ignoreCase);
+        EXPECT_EQ(query.matchesText(c.text), c.matches) << c.pattern << " / " << c.text;
+    }
+}
+
+// A search of Utf8 texts runs along the index's stored characters: what it
+// finds is what matching each text finds, a match never running from one
+// text into the one stored after it. The texts searched for are pieces of
+// the classes' texts, and the ends of two neighbouring texts put together.
+TEST(ReferenceIndex, TextSearchesFindWhatMatchingEachTextFinds)
+{
+    installParserVocabulary();
+    ReferenceIndex index;
+    std::vector<ClassReference> refs;
+    std::uint32_t number = 0;
+    for (const ByteVector& bytes : {handMadeClass(), everyStructureClass()}) {
+        index.addClass(number++, bytes);
+        const ParseOutcome parsed = parseBytes(bytes);
+        for (ClassReference& ref : classReferences(parsed.tree)) {
+            if (ref.kind == ReferenceKind::Text)
+                refs.push_back(std::move(ref));
+        }
+    }
+    std::vector<std::string> needles = {"x", "Z", "lambda", "LAMBDA", "java/lang/", "Object;", "(", "nothing here"};
+    for (std::size_t i = 0; i + 1 < refs.size(); ++i) {
+        const std::string& a = refs[i].value;
+        const std::string& b = refs[i + 1].value;
+        if (a.size() >= 2 && b.size() >= 2) {
+            needles.push_back(a.substr(a.size() - 2) + b.substr(0, 2)); // across two neighbours
+            needles.push_back(a.substr(1));
+        }
+    }
+    for (const std::string& needle : needles) {
+        for (bool ignoreCase : {false, true}) {
+            const ReferenceQuery query = ReferenceQuery::forText(needle, TextMatch::Containing, ignoreCase);
+            std::size_t direct = 0;
+            for (const ClassReference& ref : refs)
+                direct += query.matches(ref) ? 1 : 0;
+            EXPECT_EQ(index.find(query).size(), direct) << needle << (ignoreCase ? " ignoring case" : "");
+        }
+    }
 }

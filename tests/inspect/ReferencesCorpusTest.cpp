@@ -10,6 +10,7 @@
 #include "OpenFiles.hpp"
 #include "ReferenceQuery.hpp"
 #include "ReferenceTexts.hpp"
+#include "ScanAgreement.hpp"
 #include "TestFiles.hpp"
 
 #include <gtest/gtest.h>
@@ -207,3 +208,41 @@ std::string javaBaseModule()
 TEST(ReferencesCorpus, GuavaAgreesWithJavap) { compareArchive("/usr/share/java/guava.jar"); }
 
 TEST(ReferencesCorpus, JavaBaseAgreesWithJavap) { compareArchive(javaBaseModule()); }
+
+TEST(ReferencesCorpus, BytesReadAsTheTreeOverEveryArchive)
+{
+    std::vector<std::string> archives;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/java", error)) {
+        if (entry.path().extension() == ".jar" && !std::filesystem::is_symlink(entry.path(), error))
+            archives.push_back(entry.path().string());
+    }
+    std::sort(archives.begin(), archives.end());
+    const std::string javaBase = javaBaseModule();
+    if (std::filesystem::exists(javaBase))
+        archives.push_back(javaBase);
+    if (archives.empty())
+        GTEST_SKIP() << "no archives";
+    std::size_t read = 0, declined = 0, failed = 0;
+    int reported = 0;
+    std::vector<unsigned char> bytes;
+    for (const std::string& archive : archives) {
+        OpenFiles files;
+        files.open({archive});
+        for (const ListedClassRef& listed : files.allClasses()) {
+            if (!files.readClassBytes(listed, bytes))
+                continue;
+            const ScanAgreement agreement = compareScanWithTree(bytes);
+            if (!agreement.difference.empty() && reported++ < 20)
+                ADD_FAILURE() << archive << ": " << files.className(listed) << ": " << agreement.difference;
+            if (agreement.read)
+                ++read;
+            else if (agreement.parsed)
+                ++declined;
+            else
+                ++failed;
+        }
+    }
+    std::cout << archives.size() << " archives: " << read << " classes read from their bytes, " << declined
+              << " left to the parser, " << failed << " that do not parse\n";
+}
