@@ -313,9 +313,12 @@ void CReferenceNavigator::indexSlice(unsigned generation)
         return;
     }
     m_indexing = false;
-    QString text = QStringLiteral("References indexed: %1 classes, %2 references")
-                       .arg(m_index->classCount())
-                       .arg(m_index->referenceCount());
+    const auto countOf = [](std::size_t count, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    };
+    QString text = QStringLiteral("References indexed: %1, %2")
+                       .arg(countOf(m_index->classCount(), "class", "classes"),
+                            countOf(m_index->referenceCount(), "reference", "references"));
     const std::vector<IndexFailure>& failures = m_index->failures();
     if (!failures.empty()) {
         text += QStringLiteral(", %1 failed to parse (%2%3: %4)")
