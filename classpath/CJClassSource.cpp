@@ -5,6 +5,7 @@
 #include "ArchiveReader.hpp"
 #include "ClassCache.hpp"
 #include "ClassFileLexer.hpp"
+#include "ClassLookupOrder.hpp"
 #include "ClassFileParser.hpp"
 #include "ClassLoading.hpp"
 #include "ClassNames.hpp"
@@ -93,6 +94,49 @@ private:
     bool m_pushed;
 };
 
+// Whether findClass reads the class path root `root` as an archive.
+bool isArchiveRoot(const std::string& root)
+{
+    return isArchivePath(root) && !isOpenedFolder(root);
+}
+
+// The entry readArchiveEntry reads for `entryName`: a.b.C.class and
+// a/b/C.class name the same entry.
+std::string normalisedEntryName(const std::string& entryName)
+{
+    const std::string slashed = replaceChar(entryName, '.', '/');
+    return slashed.substr(0, slashed.size() - std::min<std::size_t>(6, slashed.size())) + ".class";
+}
+
+// Whether findClass would find the class `internalName` in `root`, judged by
+// the archive's index or the file's existence, without reading it.
+bool rootHoldsClass(const std::string& root, const std::string& internalName)
+{
+    if (root.empty())
+        return false;
+    if (isArchiveRoot(root)) {
+        const std::string entryName = archiveEntryNameOf(internalName);
+        for (const std::string& prefix : classEntryPrefixesOf(root))
+            if (findIndexedEntry(root, normalisedEntryName(prefix + entryName)))
+                return true;
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::status(root + kDirectorySeparator + relativeClassPathOf(internalName), error);
+    return !error && (std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status));
+}
+
+// The root in which the class path, walked in its own order, finds the class.
+std::optional<std::string> classPathRootOf(const std::string& internalName)
+{
+    std::optional<std::string> root;
+    while ((root = nextClassPathRoot(root)))
+        if (rootHoldsClass(*root, internalName))
+            return root;
+    return std::nullopt;
+}
+
 } // namespace
 
 CJClassSource::CJClassSource() = default;
@@ -103,34 +147,44 @@ antlr::CharBuffer* CJClassSource::findClass(const std::string& name)
 {
     if (!isLookupSafeClassName(name))
         return nullptr;
-    const std::string entryName = archiveEntryNameOf(name);
-    const std::string relativePath = relativeClassPathOf(name);
+    if (const LookupGroups* groups = scopedLookupGroups()) {
+        antlr::CharBuffer* input = nullptr;
+        const std::optional<std::string> root = groups->firstFrom(scopedLookupRoot(), [&](const std::string& r) {
+            return (input = readClassIn(r, name)) != nullptr;
+        });
+        if (root)
+            m_strFoundRoot = *root;
+        return input;
+    }
     if (!nestedArchivesBeingRead().empty()) {
         const std::string nested = nestedArchivesBeingRead().back();
-        for (const std::string& prefix : classEntryPrefixesOf(nested))
-            if (antlr::CharBuffer* input = readArchiveEntry(nested, prefix + entryName)) {
-                m_strFoundRoot = nested;
-                return input;
-            }
+        if (antlr::CharBuffer* input = readClassIn(nested, name)) {
+            m_strFoundRoot = nested;
+            return input;
+        }
     }
     std::optional<std::string> root;
     while ((root = nextClassPathRoot(root))) {
-        if (root->empty())
-            continue;
-        antlr::CharBuffer* input = nullptr;
-        if (isArchivePath(*root) && !isOpenedFolder(*root)) {
-            for (const std::string& prefix : classEntryPrefixesOf(*root))
-                if ((input = readArchiveEntry(*root, prefix + entryName)))
-                    break;
-        } else {
-            input = openClassFile(*root + kDirectorySeparator + relativePath);
-        }
-        if (input) {
+        if (antlr::CharBuffer* input = readClassIn(*root, name)) {
             m_strFoundRoot = *root;
             return input;
         }
     }
     return nullptr;
+}
+
+antlr::CharBuffer* CJClassSource::readClassIn(const std::string& root, const std::string& name)
+{
+    if (root.empty())
+        return nullptr;
+    if (isArchiveRoot(root)) {
+        const std::string entryName = archiveEntryNameOf(name);
+        for (const std::string& prefix : classEntryPrefixesOf(root))
+            if (antlr::CharBuffer* input = readArchiveEntry(root, prefix + entryName))
+                return input;
+        return nullptr;
+    }
+    return openClassFile(root + kDirectorySeparator + relativeClassPathOf(name));
 }
 
 antlr::CharBuffer* CJClassSource::readArchiveEntry(const std::string& archivePath, const std::string& entryName)
@@ -140,9 +194,7 @@ antlr::CharBuffer* CJClassSource::readArchiveEntry(const std::string& archivePat
         return nullptr;
     addToClassPath(folded);
 
-    // a.b.C.class and a/b/C.class name the same entry.
-    const std::string slashed = replaceChar(entryName, '.', '/');
-    const std::string normalised = slashed.substr(0, slashed.size() - std::min<std::size_t>(6, slashed.size())) + ".class";
+    const std::string normalised = normalisedEntryName(entryName);
 
     const std::size_t budget = entryBudgetLeft();
     const std::optional<IndexedEntry> entry = findIndexedEntry(archivePath, normalised);
@@ -198,9 +250,22 @@ RefAST CJClassSource::loadClass(const std::string& name)
         return nullAST;
     // The class and those it names are read as one snapshot of the archives.
     ArchiveReadRound round;
-    const std::string key = replaceChar(name, '.', '/');
+    const std::string internalName = replaceChar(name, '.', '/');
+    // Looked up from where the class that names it came from, a class is
+    // cached under its plain name only where the class path finds it too,
+    // so that a plain name always means the class path's class.
+    const LookupGroups* groups = scopedLookupGroups();
+    std::optional<std::string> scopedRoot;
+    std::string key = internalName;
+    if (groups) {
+        scopedRoot = groups->firstFrom(scopedLookupRoot(),
+                                       [&](const std::string& root) { return rootHoldsClass(root, internalName); });
+        if (scopedRoot && classPathRootOf(internalName) != scopedRoot)
+            key = qualifiedCacheKey(*scopedRoot, internalName);
+    }
+    m_strCacheKey = key;
     if (RefAST cached = cachedClass(key)) {
-        m_strClassName = key;
+        m_strClassName = internalName;
         return cached;
     }
     if (const LoadFailure* failure = earlierLoadFailure(key)) {
@@ -211,17 +276,23 @@ RefAST CJClassSource::loadClass(const std::string& name)
         return nullAST;
     }
     if (LoadInProgress::isUnderWay(key)) {
-        reportLoadProblem("Cyclic class hierarchy: " + key + " is already being loaded");
+        reportLoadProblem("Cyclic class hierarchy: " + internalName + " is already being loaded");
         return nullAST;
     }
     if (LoadInProgress::depth() >= kMaxNestedLoadDepth) {
-        reportLoadProblem("Class hierarchy deeper than " + std::to_string(kMaxNestedLoadDepth) + " classes: " + key
-                          + " not loaded");
+        reportLoadProblem("Class hierarchy deeper than " + std::to_string(kMaxNestedLoadDepth) + " classes: "
+                          + internalName + " not loaded");
         return nullAST;
     }
 
     m_bRefusedForBudget = false;
-    std::unique_ptr<antlr::CharBuffer> input(findClass(key));
+    std::unique_ptr<antlr::CharBuffer> input;
+    if (!groups) {
+        input.reset(findClass(internalName));
+    } else if (scopedRoot) {
+        input.reset(readClassIn(*scopedRoot, internalName));
+        m_strFoundRoot = *scopedRoot;
+    }
     if (!input) {
         noteLoadFailure(key, LoadFailure{"", m_bRefusedForBudget, nullptr, 0, nullAST});
         return nullAST;
@@ -230,9 +301,10 @@ RefAST CJClassSource::loadClass(const std::string& name)
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
         ReadingNestedArchive from(m_strFoundRoot);
+        ReadingFromRoot fromRoot(m_strFoundRoot);
         result = parse("");
     }
-    if (result.tree && isOpenedFolder(m_strFoundRoot) && result.declaredName != key) {
+    if (result.tree && isOpenedFolder(m_strFoundRoot) && result.declaredName != internalName) {
         // An opened folder is its classes' package root, as the file's own
         // folder is for a loose class file.
         result.tree = nullAST;
