@@ -8,6 +8,7 @@
 #include "FolderListing.hpp"
 #include "LoadDiagnostics.hpp"
 #include "NestedArchive.hpp"
+#include "Text.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -81,6 +82,13 @@ void OpenFiles::add(const std::vector<std::string>& paths)
         m_files.push_back(std::move(file));
     }
     updateLookupGroups();
+    // Opening a class file caches its class under its plain name, which with
+    // several roots belongs to whichever root the class path finds first:
+    // each loads again from its own root when asked for.
+    if (m_lookupGroups.rootCount() > 1)
+        for (const OpenFile& file : m_files)
+            if (file.kind == OpenFileKind::ClassFile && !file.classes.empty() && !file.classes.front().empty())
+                forgetCachedClass(replaceChar(file.classes.front(), '.', '/'));
 }
 
 void OpenFiles::updateLookupGroups()

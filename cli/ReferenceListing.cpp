@@ -101,6 +101,8 @@ int listMatchingReferences(const std::vector<std::string>& files, std::vector<Re
             trouble = true;
             continue;
         }
+        // As list prints it: with several files, "FILE: NAME".
+        const std::string shown = shownClassName(listed);
         const DetachedParse parsed = parseDetached(bytes);
         if (!parsed.tree) {
             std::cerr << file << ": " << name << ": " << escapeLabel(parsed.error) << "\n";
@@ -126,7 +128,7 @@ int listMatchingReferences(const std::vector<std::string>& files, std::vector<Re
                     && previous->node == ref.node)
                     continue;
                 previous = &ref;
-                lines[r].push_back(Line{name + "\t" + escapeLabel(texts.member(ref)) + "\t" + texts.place(ref) + "\t"
+                lines[r].push_back(Line{shown + "\t" + escapeLabel(texts.member(ref)) + "\t" + texts.place(ref) + "\t"
                                             + escapeLabel(texts.text(ref)),
                                         ref.owner});
             }
