@@ -44,13 +44,18 @@ protected:
                              {"q/Only.class", markedClass("q/Only", "only")}});
         const std::string lib = m_dir.file("lib.jar");
         writeArchive(lib, {{"r/R.class", markedClass("r/R", "inLib")}});
+        // The same class as two loose class files, each below its own root.
+        m_looseOne = m_dir.file("first/p/Same.class");
+        writeFile(m_looseOne, markedClass("p/Same", "looseOne"));
+        m_looseTwo = m_dir.file("second/p/Same.class");
+        writeFile(m_looseTwo, markedClass("p/Same", "looseTwo"));
         m_boot = m_dir.file("boot.jar");
         writeArchive(m_boot, {{"BOOT-INF/classes/a/A.class", markedClass("a/A", "inBoot")},
                               {"BOOT-INF/lib/lib.jar", fileBytes(lib), true}});
     }
 
     TemporaryDirectory m_dir;
-    std::string m_one, m_two, m_boot;
+    std::string m_one, m_two, m_boot, m_looseOne, m_looseTwo;
 };
 
 } // namespace
@@ -74,6 +79,9 @@ TEST_F(SeveralFiles, TreeAndCodeShowTheClassOfTheFileNamed)
         {{"code", m_one, m_two, m_two + ": p.Same"}, 0, "public int inTwo;", "inOne"},
         {{"code", m_one, m_two, m_two + ": p.Same", "<init>"}, 1, "", "inOne"}, // no such method
         {{"tree", m_one, m_boot, m_boot + ": BOOT-INF/lib/lib.jar!/r.R"}, 0, "inLib", "inBoot"},
+        {{"code", m_looseOne, m_looseTwo, m_looseOne + ": p.Same"}, 0, "looseOne", "looseTwo"},
+        {{"code", m_looseTwo, m_looseOne, m_looseOne + ": p.Same"}, 0, "looseOne", "looseTwo"},
+        {{"code", m_looseOne, m_looseTwo, m_looseTwo + ": p.Same"}, 0, "looseTwo", "looseOne"},
         {{"tree", m_one, m_two, m_one + ": q.Only"}, 2, "", "only"},
         {{"code", m_one, m_two, "x.Missing"}, 2, "", "inOne"},
     };
