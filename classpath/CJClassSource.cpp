@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -127,14 +128,35 @@ bool rootHoldsClass(const std::string& root, const std::string& internalName)
     return !error && (std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status));
 }
 
-// The root in which the class path, walked in its own order, finds the class.
+// The root in which the class path, walked in its own order, finds the
+// class. Remembered while the class path stays as it is: every class a
+// scoped load reads or names asks for it, and the walk visits the roots
+// before the one that holds the class, hundreds in a jar of nested jars.
 std::optional<std::string> classPathRootOf(const std::string& internalName)
 {
+    static std::unordered_map<std::string, std::optional<std::string>> s_found;
+    static unsigned long long s_generation = 0;
+    if (s_generation != classPathGeneration()) {
+        s_found.clear();
+        s_generation = classPathGeneration();
+    }
+    const auto known = s_found.find(internalName);
+    if (known != s_found.end())
+        return known->second;
     std::optional<std::string> root;
     while ((root = nextClassPathRoot(root)))
         if (rootHoldsClass(*root, internalName))
-            return root;
-    return std::nullopt;
+            break;
+    s_found.emplace(internalName, root);
+    return root;
+}
+
+// Whether the class was found in no root of the class path when it was
+// last asked for; the scoped lookups walk a subset of those roots.
+bool knownMissing(const std::string& internalName)
+{
+    const LoadFailure* failure = earlierLoadFailure(internalName);
+    return failure && failure->message.empty() && !failure->byLoadsAround && !failure->bytes;
 }
 
 } // namespace
@@ -257,6 +279,8 @@ RefAST CJClassSource::loadClass(const std::string& name)
     const LookupGroups* groups = scopedLookupGroups();
     std::optional<std::string> scopedRoot;
     std::string key = internalName;
+    if (groups && knownMissing(internalName))
+        return nullAST;
     if (groups) {
         scopedRoot = groups->firstFrom(scopedLookupRoot(),
                                        [&](const std::string& root) { return rootHoldsClass(root, internalName); });
