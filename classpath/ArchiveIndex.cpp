@@ -198,6 +198,26 @@ std::optional<IndexedEntry> findIndexedEntry(const std::string& archivePath, con
     return entry->second;
 }
 
+std::string entryFoundByOwnReading(const std::string& archivePath, const std::string& entryName)
+{
+    ArchiveIndex* index = currentIndex(archivePath);
+    if (!index || index->exact.count(entryName) || index->exact.count(entryName + "/"))
+        return "";
+    const auto entry = index->folded.find(entryKey(entryName));
+    if (entry == index->folded.end())
+        return "";
+    // Rare, so the name is read again rather than kept for every entry.
+    unzFile file = indexedArchive(archivePath);
+    unz64_file_pos position = entry->second.position;
+    unz_file_info64 info;
+    std::vector<char> name(0x10000);
+    if (!file || unzGoToFilePos64(file, &position) != UNZ_OK
+        || unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0)
+               != UNZ_OK)
+        return "";
+    return std::string(name.data(), std::min<std::size_t>(info.size_filename, name.size() - 1));
+}
+
 unzFile indexedArchive(const std::string& archivePath)
 {
     const auto found = indexes().find(archivePath);

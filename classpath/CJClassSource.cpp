@@ -109,6 +109,35 @@ std::string normalisedEntryName(const std::string& entryName)
     return slashed.substr(0, slashed.size() - std::min<std::size_t>(6, slashed.size())) + ".class";
 }
 
+// "p/B.class found for p/b only by ignoring case": how the stored name of an
+// entry differs from the name asked for, where only the viewer's own
+// readings make them one.
+std::string ownReadingClause(const std::string& stored, const std::string& asked)
+{
+    std::string separators = stored;
+    if (!separators.empty() && separators.back() == '/')
+        separators.pop_back();
+    const bool backslash = separators.find('\\') != std::string::npos;
+    std::replace(separators.begin(), separators.end(), '\\', '/');
+    const std::size_t body = separators.size() - std::min<std::size_t>(6, separators.size());
+    const bool dot = separators.find('.') < body;
+    std::replace(separators.begin(), separators.begin() + static_cast<std::ptrdiff_t>(body), '.', '/');
+    std::vector<std::string> readings;
+    if (separators != asked)
+        readings.push_back("ignoring case");
+    if (backslash)
+        readings.push_back("reading '\\' as '/'");
+    if (dot)
+        readings.push_back("reading '.' as '/'");
+    if (readings.empty())
+        readings.push_back("the viewer's own reading of entry names");
+    std::string clause = stored + " found for " + asked.substr(0, asked.size() - std::min<std::size_t>(6, asked.size()))
+                         + " only by ";
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        clause += (i == 0 ? "" : " and ") + readings[i];
+    return clause;
+}
+
 // Whether findClass would find the class `internalName` in `root`, judged by
 // the archive's index or the file's existence, without reading it.
 bool rootHoldsClass(const std::string& root, const std::string& internalName)
@@ -222,6 +251,13 @@ antlr::CharBuffer* CJClassSource::readArchiveEntry(const std::string& archivePat
     const std::optional<IndexedEntry> entry = findIndexedEntry(archivePath, normalised);
     if (!entry)
         return nullptr;
+    // A class named by the one being parsed, found only by the viewer's own
+    // reading of the name, is one the JVM would not find.
+    if (LoadInProgress::depth() > 0) {
+        const std::string stored = entryFoundByOwnReading(archivePath, normalised);
+        if (!stored.empty())
+            noteReadingDisagreement(archivePath, ownReadingClause(stored, normalised));
+    }
     if (entry->uncompressedSize > budget && entry->uncompressedSize <= kMaxArchiveEntrySize) {
         m_bRefusedForBudget = true;
         return nullptr;

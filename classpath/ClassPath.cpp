@@ -5,6 +5,7 @@
 #include "ClassCache.hpp"
 #include "ClassLoading.hpp"
 #include "FolderListing.hpp"
+#include "LoadDiagnostics.hpp"
 #include "Text.hpp"
 
 #include <set>
@@ -43,6 +44,7 @@ void resetClassSources()
     clearNestedArchives();
     forgetLoadFailures();
     clearOpenedFolders();
+    forgetReadingDisagreements();
 }
 
 std::vector<std::string> classPathRoots()

@@ -19,6 +19,27 @@
 #include <iterator>
 #include <memory>
 
+namespace {
+
+// What the loads just made found only by the viewer's own readings of
+// entry names: one line per archive, as the archive's other disagreements.
+void reportReadingDisagreements()
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> byArchive;
+    for (auto& [archive, clause] : takeReadingDisagreements()) {
+        const auto same = std::find_if(byArchive.begin(), byArchive.end(),
+                                       [&](const auto& line) { return line.first == archive; });
+        if (same == byArchive.end())
+            byArchive.push_back({archive, {clause}});
+        else
+            same->second.push_back(clause);
+    }
+    for (const auto& [archive, clauses] : byArchive)
+        std::cerr << archive << ": " << escapeMeaning(disagreementLine(clauses)) << "\n";
+}
+
+} // namespace
+
 void requireReadableFile(const std::string& path)
 {
     std::error_code error;
@@ -74,6 +95,7 @@ LoadOutcome loadListedClass(const std::string& dottedName)
     outcome.tree = record.syntaxTree();
     if (!outcome.tree)
         outcome.message = lastLoadProblem();
+    reportReadingDisagreements();
     return outcome;
 }
 
@@ -163,9 +185,11 @@ std::string shownClassName(const ListedClassRef& ref)
     return open.className(ref);
 }
 
+
 LoadOutcome loadOpenClass(const ListedClassRef& ref)
 {
     const LoadedListedClass loaded = openFiles().loadListedClass(ref);
+    reportReadingDisagreements();
     return LoadOutcome{loaded.tree, loaded.tree ? std::string() : loaded.problem};
 }
 

@@ -5,10 +5,12 @@
 #include "ClassSourcesFixture.hpp"
 #include "TestArchive.hpp"
 
+#include "CJClassSource.hpp"
 #include "ClassCache.hpp"
 #include "ClassFileBuilder.hpp"
 #include "ClassLookupOrder.hpp"
 #include "ClassPath.hpp"
+#include "LoadDiagnostics.hpp"
 #include "OpenFiles.hpp"
 #include "TreeDump.hpp"
 
@@ -201,4 +203,41 @@ TEST_F(ListedClassLoadingTest, OneFileLoadsByNameAsBefore)
     EXPECT_EQ(loaded.bytes, cachedClassBytes("p/Sub"));
     EXPECT_TRUE(treeHolds(cachedClass("p/S"), "super"));
     EXPECT_EQ(cachedClassCount(), 2u);
+}
+
+// A super class found only through the viewer's own readings of entry names
+// (case, '\' for '/') is one the JVM would not find: each such find is
+// noted once, with the entry's stored name and the name asked for. The
+// class asked for itself is not (its listing said so already).
+TEST_F(ListedClassLoadingTest, SuperClassFoundOnlyByOwnReadingIsNoted)
+{
+    const std::string super = classBytes("p/B");
+    const struct {
+        const char* name;
+        std::string entry;     // holding p/B
+        std::string superName; // as p/Sub names it
+        std::string load;
+        std::vector<std::string> clauses;
+    } cases[] = {
+        {"case", "p/B.class", "p/b", "p.Sub", {"p/B.class found for p/b only by ignoring case"}},
+        {"package case", "P/b.class", "p/b", "p.Sub", {"P/b.class found for p/b only by ignoring case"}},
+        {"backslash", "p\\B.class", "p/B", "p.Sub", {"p\\B.class found for p/B only by reading '\\' as '/'"}},
+        {"both", "P\\B.class", "p/B", "p.Sub",
+         {"P\\B.class found for p/B only by ignoring case and reading '\\' as '/'"}},
+        {"exact", "p/b.class", "p/b", "p.Sub", {}},
+        {"the class itself", "p/B.class", "p/B", "p.b", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTestArchive(path("a.jar"), {{c.entry, super}, {"p/Sub.class", classBytes("p/Sub", c.superName)}});
+        addToClassPath(path("a.jar"));
+        stderrLinesOf([&] { CJClassSource().loadClass(c.load); });
+        std::vector<std::string> clauses;
+        for (const auto& [archive, clause] : takeReadingDisagreements()) {
+            EXPECT_EQ(archive, path("a.jar"));
+            clauses.push_back(clause);
+        }
+        EXPECT_EQ(clauses, c.clauses);
+        resetClassSources();
+    }
 }
