@@ -1,5 +1,6 @@
 #include "ArchiveIndex.hpp"
 
+#include "ZipRecords.hpp"
 #include "BlockCachedFile.hpp"
 #include "NestedArchive.hpp"
 
@@ -128,11 +129,13 @@ std::string entryKey(std::string name)
 // the folded key an entry named like a folder never displaces a plain one.
 void buildIndex(unzFile file, ArchiveIndex& index)
 {
-    std::vector<char> name(0x10000); // the longest name a zip entry can have, and its NUL
+    // The longest name a zip entry can have, and its NUL; left unfilled, as
+    // an archive of thousands of nested archives reads one per archive.
+    const std::unique_ptr<char[]> name(new char[zip::kNameBufferSize]);
     for (int more = unzGoToFirstFile(file); more == UNZ_OK; more = unzGoToNextFile(file)) {
         unz_file_info64 info;
         IndexedEntry entry;
-        if (unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+        if (unzGetCurrentFileInfo64(file, &info, name.get(), static_cast<uLong>(zip::kNameBufferSize), nullptr, 0,
                                     nullptr, 0) != UNZ_OK
             || unzGetFilePos64(file, &entry.position) != UNZ_OK)
             break;
@@ -140,8 +143,8 @@ void buildIndex(unzFile file, ArchiveIndex& index)
         entry.compressedSize = info.compressed_size;
         entry.compressionMethod = static_cast<std::uint16_t>(info.compression_method);
         entry.flags = static_cast<std::uint16_t>(info.flag);
-        const std::size_t length = std::min<std::size_t>(info.size_filename, name.size() - 1);
-        std::string stored(name.data(), length);
+        const std::size_t length = std::min<std::size_t>(info.size_filename, zip::kNameBufferSize - 1);
+        std::string stored(name.get(), length);
         const bool folderNamed = !stored.empty() && stored.back() == '/';
         if (folderNamed)
             index.folded.emplace(entryKey(stored), entry);
@@ -210,12 +213,12 @@ std::string entryFoundByOwnReading(const std::string& archivePath, const std::st
     unzFile file = indexedArchive(archivePath);
     unz64_file_pos position = entry->second.position;
     unz_file_info64 info;
-    std::vector<char> name(0x10000);
+    const std::unique_ptr<char[]> name(new char[zip::kNameBufferSize]);
     if (!file || unzGoToFilePos64(file, &position) != UNZ_OK
-        || unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0)
+        || unzGetCurrentFileInfo64(file, &info, name.get(), static_cast<uLong>(zip::kNameBufferSize), nullptr, 0, nullptr, 0)
                != UNZ_OK)
         return "";
-    return std::string(name.data(), std::min<std::size_t>(info.size_filename, name.size() - 1));
+    return std::string(name.get(), std::min<std::size_t>(info.size_filename, zip::kNameBufferSize - 1));
 }
 
 unzFile indexedArchive(const std::string& archivePath)

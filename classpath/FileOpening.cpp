@@ -103,6 +103,7 @@ ListedSources addClassSources(const std::string& path)
     listed.names = std::move(entries.names);
     listed.locations = std::move(entries.locations);
     listed.roots.push_back(path);
+    const KeptArchiveFile kept(path);
     addNestedArchives(path, "", entries.archives, listed);
     return listed;
 }
