@@ -315,6 +315,7 @@ RefAST CJClassSource::loadClass(const std::string& name)
     const LookupGroups* groups = scopedLookupGroups();
     std::optional<std::string> scopedRoot;
     std::string key = internalName;
+    m_strCacheKey = key;
     if (groups && knownMissing(internalName))
         return nullAST;
     if (groups) {

@@ -67,6 +67,10 @@ void OpenFiles::open(const std::vector<std::string>& paths)
 
 void OpenFiles::add(const std::vector<std::string>& paths)
 {
+    // A class cached under its plain name is the class path's; a file added
+    // to those open may come first on the class path and hold one too.
+    if (!m_files.empty() && !paths.empty())
+        clearClassCache();
     for (const std::string& path : paths) {
         OpenFile file;
         file.path = path;

@@ -241,3 +241,16 @@ TEST_F(ListedClassLoadingTest, SuperClassFoundOnlyByOwnReadingIsNoted)
         resetClassSources();
     }
 }
+
+// A file added to those open may come first on the class path: what was
+// cached under a plain name before is not taken for its class.
+TEST_F(ListedClassLoadingTest, AddedFileLoadsItsOwnClassAfterOneWasCached)
+{
+    writeTestArchive(path("b.jar"), {{"p/Sub.class", markedClass("p/Sub", "", "inB")}});
+    writeTestArchive(path("a.jar"), {{"p/Sub.class", markedClass("p/Sub", "", "inA")}});
+    openFiles().open({path("b.jar")});
+    EXPECT_TRUE(treeHolds(load(0, "p.Sub").tree, "inB"));
+    openFiles().add({path("a.jar")});
+    EXPECT_TRUE(treeHolds(load(1, "p.Sub").tree, "inA"));
+    EXPECT_TRUE(treeHolds(load(0, "p.Sub").tree, "inB"));
+}
