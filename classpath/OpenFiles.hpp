@@ -57,6 +57,8 @@ public:
     void open(const std::vector<std::string>& paths);
     // Opens each path after the files already open, keeping them (File >
     // Add to Open Files...); the new files come last in the lookup order.
+    // The class cache is emptied (the trees already shown stay alive): an
+    // added file may come first on the class path.
     void add(const std::vector<std::string>& paths);
     // Records a folder that the caller lists itself (the window walks one in
     // steps): the class sources are set up for it, and its classes are added
