@@ -80,22 +80,36 @@ ArchiveHandle openArchive(const std::string& path)
     return ArchiveHandle(openAnyArchive(path));
 }
 
+// The indexes whose archive is open, at most kMaxOpenArchives: kept apart so
+// that making room looks at those few, not at every index (an archive of
+// thousands of nested archives has an index for each).
+std::vector<ArchiveIndex*>& openIndexes()
+{
+    static std::vector<ArchiveIndex*> s_open;
+    return s_open;
+}
+
+void noteOpened(ArchiveIndex& index)
+{
+    if (index.archive && std::find(openIndexes().begin(), openIndexes().end(), &index) == openIndexes().end())
+        openIndexes().push_back(&index);
+}
+
+// Before an index is closed or erased.
+void noteClosed(ArchiveIndex& index)
+{
+    openIndexes().erase(std::remove(openIndexes().begin(), openIndexes().end(), &index), openIndexes().end());
+}
+
 // Closes the least recently used archives until fewer than the most allowed
 // are open, so that one more may be.
 void makeRoomForAnOpenArchive()
 {
-    for (;;) {
-        std::size_t open = 0;
-        ArchiveIndex* leastRecent = nullptr;
-        for (auto& [path, index] : indexes()) {
-            if (!index.archive)
-                continue;
-            ++open;
-            if (!leastRecent || index.lastUse < leastRecent->lastUse)
-                leastRecent = &index;
-        }
-        if (open < kMaxOpenArchives || !leastRecent)
-            return;
+    while (openIndexes().size() >= kMaxOpenArchives) {
+        ArchiveIndex* leastRecent = *std::min_element(
+            openIndexes().begin(), openIndexes().end(),
+            [](const ArchiveIndex* a, const ArchiveIndex* b) { return a->lastUse < b->lastUse; });
+        noteClosed(*leastRecent);
         leastRecent->archive.reset();
     }
 }
@@ -162,6 +176,7 @@ ArchiveIndex* currentIndex(const std::string& archivePath)
     if (found != indexes().end()) {
         if (isCurrent(archivePath, found->second))
             return &found->second;
+        noteClosed(found->second);
         indexes().erase(found);
     }
 
@@ -178,7 +193,9 @@ ArchiveIndex* currentIndex(const std::string& archivePath)
     buildIndex(archive.get(), index);
     index.archive = std::move(archive);
     index.lastUse = ++g_uses;
-    return &indexes().insert_or_assign(archivePath, std::move(index)).first->second;
+    ArchiveIndex& stored = indexes().insert_or_assign(archivePath, std::move(index)).first->second;
+    noteOpened(stored);
+    return &stored;
 }
 
 } // namespace
@@ -230,6 +247,7 @@ unzFile indexedArchive(const std::string& archivePath)
     if (!index.archive) {
         makeRoomForAnOpenArchive();
         index.archive = openArchive(archivePath);
+        noteOpened(index);
     }
     index.lastUse = ++g_uses;
     return index.archive.get();
@@ -245,16 +263,28 @@ ArchiveReadRound::~ArchiveReadRound() { --g_roundDepth; }
 
 bool dropStaleArchiveIndexes()
 {
+    // Within a round every archive is looked at once: after one walk over
+    // them all, the indexes built since are current by construction.
+    static std::uint64_t s_walkedInRound = 0;
+    if (g_roundDepth > 0 && s_walkedInRound == g_round)
+        return false;
     bool dropped = false;
     for (auto index = indexes().begin(); index != indexes().end();) {
         if (isCurrent(index->first, index->second)) {
             ++index;
         } else {
+            noteClosed(index->second);
             index = indexes().erase(index);
             dropped = true;
         }
     }
+    if (g_roundDepth > 0)
+        s_walkedInRound = g_round;
     return dropped;
 }
 
-void clearArchiveIndexes() { indexes().clear(); }
+void clearArchiveIndexes()
+{
+    openIndexes().clear();
+    indexes().clear();
+}

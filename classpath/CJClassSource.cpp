@@ -243,7 +243,11 @@ antlr::CharBuffer* CJClassSource::readArchiveEntry(const std::string& archivePat
     const std::string folded = foldToLowerAscii(archivePath);
     if (folded.empty() || !isArchivePath(folded))
         return nullptr;
-    addToClassPath(folded);
+    // A nested archive is no file whose name a file system could fold: its
+    // folded spelling would only be one more root that holds nothing (and a
+    // new root forgets every remembered failure, for each nested archive read).
+    if (!isNestedArchivePath(archivePath))
+        addToClassPath(folded);
 
     const std::string normalised = normalisedEntryName(entryName);
 

@@ -39,7 +39,8 @@ public:
 
     // An input buffer over the archive entry, located without regard to ASCII
     // case ("a.b.C.class" is read as "a/b/C.class"), or null. Puts the
-    // archive's lower-cased spelling on the class path; the archive itself is
+    // archive's lower-cased spelling on the class path (not a nested
+    // archive's, which no file system folds); the archive itself is
     // opened under the spelling given, which on a case-sensitive file system
     // is the one that names the file.
     antlr::CharBuffer* readArchiveEntry(const std::string& archivePath, const std::string& entryName);

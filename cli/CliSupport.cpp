@@ -1,6 +1,7 @@
 #include "CliSupport.hpp"
 
 #include "ArchiveClassEntries.hpp"
+#include "ArchiveIndex.hpp"
 #include "CJClassRecord.hpp"
 #include "CJClassSource.hpp"
 #include "FileOpening.hpp"
@@ -118,6 +119,10 @@ int reportOverListedClasses(const std::vector<std::string>& files, const char* v
     for (const std::string& file : files)
         requireReadableFile(file);
     const std::vector<OpenFile>& open = openListedFiles(files);
+    // One snapshot of the archives for the whole run: each archive is
+    // looked at once, not once per class (thousands of nested archives
+    // would otherwise each be looked at for every class).
+    const ArchiveReadRound round;
     std::size_t passed = 0, failed = 0;
     ProgressLine progress(verb, openFiles().classCount());
     for (const ListedClassRef& ref : openFiles().allClasses()) {

@@ -1,3 +1,4 @@
+#include "ArchiveIndex.hpp"
 #include "ClassComparison.hpp"
 #include "ClassTreeProjection.hpp"
 #include "CliSupport.hpp"
@@ -168,6 +169,7 @@ LoadedClasses loadWholeOfOpen(std::size_t index)
     LoadedClasses loaded;
     const OpenFile& file = openFiles().files()[index];
     ProgressLine progress("loading", file.classes.size());
+    const ArchiveReadRound round; // each archive looked at once for the whole side
     for (std::size_t i = 0; i < file.classes.size(); ++i) {
         const LoadOutcome outcome = loadOpenClass(ListedClassRef{index, i});
         loaded.emplace(file.classes[i], LoadedClass{outcome.tree, outcome.tree ? std::string() : failureText(outcome)});

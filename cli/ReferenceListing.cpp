@@ -1,5 +1,6 @@
 #include "ReferenceListing.hpp"
 
+#include "ArchiveIndex.hpp"
 #include "CliSupport.hpp"
 #include "ClassFileTokenTypes.hpp"
 #include "ClassNodes.hpp"
@@ -92,6 +93,7 @@ int listMatchingReferences(const std::vector<std::string>& files, std::vector<Re
     std::vector<unsigned char> bytes;
     const std::vector<ListedClassRef> classes = open.allClasses();
     ProgressLine progress("searched", classes.size());
+    const ArchiveReadRound round; // each archive looked at once for the whole run
     for (const ListedClassRef& listed : classes) {
         progress.advance();
         const std::string& name = open.className(listed);
