@@ -144,13 +144,19 @@ int reportOverListedClasses(const std::vector<std::string>& files, const char* v
     return failed ? kExitFailures : kExitOk;
 }
 
-std::size_t leadingFileCount(const std::vector<std::string>& args)
+FilesAndRest splitFilesAndRest(const std::vector<std::string>& args, std::size_t maxRest, const std::string& usage)
 {
+    if (args.empty())
+        throw UsageError{usage};
+    requireReadableFile(args.front());
     std::size_t count = 1;
     std::error_code error;
     while (count < args.size() && std::filesystem::exists(args[count], error))
         ++count;
-    return std::min(count, args.size());
+    if (args.size() - count > maxRest)
+        throw UsageError{usage};
+    const auto split = args.begin() + static_cast<std::ptrdiff_t>(count);
+    return FilesAndRest{{args.begin(), split}, {split, args.end()}};
 }
 
 ListedClassRef chooseOpenClass(const std::vector<std::string>& files, const std::string& requested)

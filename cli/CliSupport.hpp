@@ -55,10 +55,15 @@ LoadOutcome loadListedClass(const std::string& dottedName);
 // One listed class among the files open together (OpenFiles.hpp).
 struct ListedClassRef;
 
-// How many of the leading arguments name existing files or folders: the
-// FILE... of "FILE... [CLASS ...]" (at least one, so that a missing first
-// FILE is reported as such).
-std::size_t leadingFileCount(const std::vector<std::string>& args);
+// Splits "FILE... [CLASS ...]": the leading arguments that name existing
+// files or folders (at least one; a missing first FILE is reported as
+// such), and what follows them, at most `maxRest` arguments. Throws
+// UsageError with `usage` when there is no FILE or too much follows.
+struct FilesAndRest {
+    std::vector<std::string> files;
+    std::vector<std::string> rest;
+};
+FilesAndRest splitFilesAndRest(const std::vector<std::string>& args, std::size_t maxRest, const std::string& usage);
 
 // Opens the files together and returns the class to show: `requested` as
 // list prints it (NAME; with several files FILE: NAME, or a NAME alone for

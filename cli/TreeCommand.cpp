@@ -61,14 +61,8 @@ int runTree(const Arguments& args)
 {
     Arguments positional;
     const TreeOptions options = takeOptions(args, positional);
-    if (positional.empty())
-        throw UsageError{"tree takes one or more FILEs and an optional CLASS"};
-    requireReadableFile(positional.front());
-    const std::size_t fileCount = leadingFileCount(positional);
-    if (positional.size() > fileCount + 1)
-        throw UsageError{"tree takes one or more FILEs and an optional CLASS"};
-    const std::vector<std::string> files(positional.begin(), positional.begin() + static_cast<std::ptrdiff_t>(fileCount));
-    const ListedClassRef ref = chooseOpenClass(files, positional.size() > fileCount ? positional.back() : std::string());
+    const FilesAndRest split = splitFilesAndRest(positional, 1, "tree takes one or more FILEs and an optional CLASS");
+    const ListedClassRef ref = chooseOpenClass(split.files, split.rest.empty() ? std::string() : split.rest.front());
     const std::string chosen = openFiles().className(ref);
 
     const LoadOutcome loaded = loadOpenClass(ref);
