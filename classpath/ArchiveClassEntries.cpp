@@ -1,5 +1,6 @@
 #include "ArchiveClassEntries.hpp"
 
+#include "ZipRecords.hpp"
 #include "ArchiveLayout.hpp"
 #include "NestedArchive.hpp"
 #include "ClassPath.hpp"
@@ -26,14 +27,16 @@ std::vector<std::string> centralDirectoryNames(const std::string& archivePath)
     std::unique_ptr<void, CloseArchive> archive(openAnyArchive(archivePath));
     if (!archive)
         return names;
-    std::vector<char> name(0x10000); // the longest name a zip entry can have
+    // The longest name a zip entry can have; left unfilled, as an archive of
+    // thousands of nested archives reads one per archive.
+    const std::unique_ptr<char[]> name(new char[zip::kNameBufferSize]);
     for (int more = unzGoToFirstFile(archive.get()); more == UNZ_OK; more = unzGoToNextFile(archive.get())) {
         unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(archive.get(), &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+        if (unzGetCurrentFileInfo64(archive.get(), &info, name.get(), static_cast<uLong>(zip::kNameBufferSize), nullptr, 0,
                                     nullptr, 0)
             != UNZ_OK)
             break;
-        names.emplace_back(name.data(), std::min<std::size_t>(info.size_filename, name.size()));
+        names.emplace_back(name.get(), std::min<std::size_t>(info.size_filename, zip::kNameBufferSize));
     }
     return names;
 }

@@ -1,5 +1,6 @@
 #include "ArchiveIndex.hpp"
 
+#include "ZipRecords.hpp"
 #include "BlockCachedFile.hpp"
 #include "NestedArchive.hpp"
 
@@ -79,22 +80,36 @@ ArchiveHandle openArchive(const std::string& path)
     return ArchiveHandle(openAnyArchive(path));
 }
 
+// The indexes whose archive is open, at most kMaxOpenArchives: kept apart so
+// that making room looks at those few, not at every index (an archive of
+// thousands of nested archives has an index for each).
+std::vector<ArchiveIndex*>& openIndexes()
+{
+    static std::vector<ArchiveIndex*> s_open;
+    return s_open;
+}
+
+void noteOpened(ArchiveIndex& index)
+{
+    if (index.archive && std::find(openIndexes().begin(), openIndexes().end(), &index) == openIndexes().end())
+        openIndexes().push_back(&index);
+}
+
+// Before an index is closed or erased.
+void noteClosed(ArchiveIndex& index)
+{
+    openIndexes().erase(std::remove(openIndexes().begin(), openIndexes().end(), &index), openIndexes().end());
+}
+
 // Closes the least recently used archives until fewer than the most allowed
 // are open, so that one more may be.
 void makeRoomForAnOpenArchive()
 {
-    for (;;) {
-        std::size_t open = 0;
-        ArchiveIndex* leastRecent = nullptr;
-        for (auto& [path, index] : indexes()) {
-            if (!index.archive)
-                continue;
-            ++open;
-            if (!leastRecent || index.lastUse < leastRecent->lastUse)
-                leastRecent = &index;
-        }
-        if (open < kMaxOpenArchives || !leastRecent)
-            return;
+    while (openIndexes().size() >= kMaxOpenArchives) {
+        ArchiveIndex* leastRecent = *std::min_element(
+            openIndexes().begin(), openIndexes().end(),
+            [](const ArchiveIndex* a, const ArchiveIndex* b) { return a->lastUse < b->lastUse; });
+        noteClosed(*leastRecent);
         leastRecent->archive.reset();
     }
 }
@@ -128,11 +143,13 @@ std::string entryKey(std::string name)
 // the folded key an entry named like a folder never displaces a plain one.
 void buildIndex(unzFile file, ArchiveIndex& index)
 {
-    std::vector<char> name(0x10000); // the longest name a zip entry can have, and its NUL
+    // The longest name a zip entry can have, and its NUL; left unfilled, as
+    // an archive of thousands of nested archives reads one per archive.
+    const std::unique_ptr<char[]> name(new char[zip::kNameBufferSize]);
     for (int more = unzGoToFirstFile(file); more == UNZ_OK; more = unzGoToNextFile(file)) {
         unz_file_info64 info;
         IndexedEntry entry;
-        if (unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+        if (unzGetCurrentFileInfo64(file, &info, name.get(), static_cast<uLong>(zip::kNameBufferSize), nullptr, 0,
                                     nullptr, 0) != UNZ_OK
             || unzGetFilePos64(file, &entry.position) != UNZ_OK)
             break;
@@ -140,8 +157,8 @@ void buildIndex(unzFile file, ArchiveIndex& index)
         entry.compressedSize = info.compressed_size;
         entry.compressionMethod = static_cast<std::uint16_t>(info.compression_method);
         entry.flags = static_cast<std::uint16_t>(info.flag);
-        const std::size_t length = std::min<std::size_t>(info.size_filename, name.size() - 1);
-        std::string stored(name.data(), length);
+        const std::size_t length = std::min<std::size_t>(info.size_filename, zip::kNameBufferSize - 1);
+        std::string stored(name.get(), length);
         const bool folderNamed = !stored.empty() && stored.back() == '/';
         if (folderNamed)
             index.folded.emplace(entryKey(stored), entry);
@@ -159,6 +176,7 @@ ArchiveIndex* currentIndex(const std::string& archivePath)
     if (found != indexes().end()) {
         if (isCurrent(archivePath, found->second))
             return &found->second;
+        noteClosed(found->second);
         indexes().erase(found);
     }
 
@@ -175,7 +193,9 @@ ArchiveIndex* currentIndex(const std::string& archivePath)
     buildIndex(archive.get(), index);
     index.archive = std::move(archive);
     index.lastUse = ++g_uses;
-    return &indexes().insert_or_assign(archivePath, std::move(index)).first->second;
+    ArchiveIndex& stored = indexes().insert_or_assign(archivePath, std::move(index)).first->second;
+    noteOpened(stored);
+    return &stored;
 }
 
 } // namespace
@@ -198,6 +218,26 @@ std::optional<IndexedEntry> findIndexedEntry(const std::string& archivePath, con
     return entry->second;
 }
 
+std::string entryFoundByOwnReading(const std::string& archivePath, const std::string& entryName)
+{
+    ArchiveIndex* index = currentIndex(archivePath);
+    if (!index || index->exact.count(entryName) || index->exact.count(entryName + "/"))
+        return "";
+    const auto entry = index->folded.find(entryKey(entryName));
+    if (entry == index->folded.end())
+        return "";
+    // Rare, so the name is read again rather than kept for every entry.
+    unzFile file = indexedArchive(archivePath);
+    unz64_file_pos position = entry->second.position;
+    unz_file_info64 info;
+    const std::unique_ptr<char[]> name(new char[zip::kNameBufferSize]);
+    if (!file || unzGoToFilePos64(file, &position) != UNZ_OK
+        || unzGetCurrentFileInfo64(file, &info, name.get(), static_cast<uLong>(zip::kNameBufferSize), nullptr, 0, nullptr, 0)
+               != UNZ_OK)
+        return "";
+    return std::string(name.get(), std::min<std::size_t>(info.size_filename, zip::kNameBufferSize - 1));
+}
+
 unzFile indexedArchive(const std::string& archivePath)
 {
     const auto found = indexes().find(archivePath);
@@ -207,6 +247,7 @@ unzFile indexedArchive(const std::string& archivePath)
     if (!index.archive) {
         makeRoomForAnOpenArchive();
         index.archive = openArchive(archivePath);
+        noteOpened(index);
     }
     index.lastUse = ++g_uses;
     return index.archive.get();
@@ -222,16 +263,28 @@ ArchiveReadRound::~ArchiveReadRound() { --g_roundDepth; }
 
 bool dropStaleArchiveIndexes()
 {
+    // Within a round every archive is looked at once: after one walk over
+    // them all, the indexes built since are current by construction.
+    static std::uint64_t s_walkedInRound = 0;
+    if (g_roundDepth > 0 && s_walkedInRound == g_round)
+        return false;
     bool dropped = false;
     for (auto index = indexes().begin(); index != indexes().end();) {
         if (isCurrent(index->first, index->second)) {
             ++index;
         } else {
+            noteClosed(index->second);
             index = indexes().erase(index);
             dropped = true;
         }
     }
+    if (g_roundDepth > 0)
+        s_walkedInRound = g_round;
     return dropped;
 }
 
-void clearArchiveIndexes() { indexes().clear(); }
+void clearArchiveIndexes()
+{
+    openIndexes().clear();
+    indexes().clear();
+}

@@ -41,6 +41,12 @@ struct IndexedEntry {
 // Nothing when the archive holds no such entry or cannot be read.
 std::optional<IndexedEntry> findIndexedEntry(const std::string& archivePath, const std::string& entryName);
 
+// The stored name of the entry that findIndexedEntry finds for `entryName`
+// only through the viewer's own readings (ASCII case, '\\' or '.' for '/'),
+// which the JDK's zip reader would not find; "" when it finds the name
+// itself, or nothing.
+std::string entryFoundByOwnReading(const std::string& archivePath, const std::string& entryName);
+
 constexpr std::size_t kMaxOpenArchives = 16;
 
 // The archive held open with its index, positioned nowhere in particular;

@@ -23,5 +23,7 @@ void CJClassRecord::load(const std::string& listedName)
 RefAST CJClassRecord::syntaxTree()
 {
     CJClassSource source;
-    return source.loadClass(m_strClassName);
+    RefAST tree = source.loadClass(m_strClassName);
+    m_strCacheKey = source.cacheKey();
+    return tree;
 }

@@ -21,8 +21,12 @@ public:
     // The tree of the remembered class, or the null tree.
     RefAST syntaxTree();
 
+    // The class cache's key of the tree syntaxTree last gave (CJClassSource::cacheKey).
+    const std::string& cacheKey() const { return m_strCacheKey; }
+
 private:
     std::string m_strClassName; // dotted form
+    std::string m_strCacheKey;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "ArchiveReader.hpp"
 #include "ClassCache.hpp"
 #include "ClassFileLexer.hpp"
+#include "ClassLookupOrder.hpp"
 #include "ClassFileParser.hpp"
 #include "ClassLoading.hpp"
 #include "ClassNames.hpp"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -93,6 +95,99 @@ private:
     bool m_pushed;
 };
 
+// Whether findClass reads the class path root `root` as an archive.
+bool isArchiveRoot(const std::string& root)
+{
+    return isArchivePath(root) && !isOpenedFolder(root);
+}
+
+// The entry readArchiveEntry reads for `entryName`: a.b.C.class and
+// a/b/C.class name the same entry.
+std::string normalisedEntryName(const std::string& entryName)
+{
+    const std::string slashed = replaceChar(entryName, '.', '/');
+    return slashed.substr(0, slashed.size() - std::min<std::size_t>(6, slashed.size())) + ".class";
+}
+
+// "p/B.class found for p/b only by ignoring case": how the stored name of an
+// entry differs from the name asked for, where only the viewer's own
+// readings make them one.
+std::string ownReadingClause(const std::string& stored, const std::string& asked)
+{
+    std::string separators = stored;
+    if (!separators.empty() && separators.back() == '/')
+        separators.pop_back();
+    const bool backslash = separators.find('\\') != std::string::npos;
+    std::replace(separators.begin(), separators.end(), '\\', '/');
+    const std::size_t body = separators.size() - std::min<std::size_t>(6, separators.size());
+    const bool dot = separators.find('.') < body;
+    std::replace(separators.begin(), separators.begin() + static_cast<std::ptrdiff_t>(body), '.', '/');
+    std::vector<std::string> readings;
+    if (separators != asked)
+        readings.push_back("ignoring case");
+    if (backslash)
+        readings.push_back("reading '\\' as '/'");
+    if (dot)
+        readings.push_back("reading '.' as '/'");
+    if (readings.empty())
+        readings.push_back("the viewer's own reading of entry names");
+    std::string clause = stored + " found for " + asked.substr(0, asked.size() - std::min<std::size_t>(6, asked.size()))
+                         + " only by ";
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        clause += (i == 0 ? "" : " and ") + readings[i];
+    return clause;
+}
+
+// Whether findClass would find the class `internalName` in `root`, judged by
+// the archive's index or the file's existence, without reading it.
+bool rootHoldsClass(const std::string& root, const std::string& internalName)
+{
+    if (root.empty())
+        return false;
+    if (isArchiveRoot(root)) {
+        const std::string entryName = archiveEntryNameOf(internalName);
+        for (const std::string& prefix : classEntryPrefixesOf(root))
+            if (findIndexedEntry(root, normalisedEntryName(prefix + entryName)))
+                return true;
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::status(root + kDirectorySeparator + relativeClassPathOf(internalName), error);
+    return !error && (std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status));
+}
+
+// The root in which the class path, walked in its own order, finds the
+// class. Remembered while the class path stays as it is: every class a
+// scoped load reads or names asks for it, and the walk visits the roots
+// before the one that holds the class, hundreds in a jar of nested jars.
+std::optional<std::string> classPathRootOf(const std::string& internalName)
+{
+    static std::unordered_map<std::string, std::optional<std::string>> s_found;
+    static unsigned long long s_generation = 0;
+    if (s_generation != classPathGeneration()) {
+        s_found.clear();
+        s_generation = classPathGeneration();
+    }
+    const auto known = s_found.find(internalName);
+    if (known != s_found.end())
+        return known->second;
+    std::optional<std::string> root;
+    while ((root = nextClassPathRoot(root)))
+        if (rootHoldsClass(*root, internalName))
+            break;
+    s_found.emplace(internalName, root);
+    return root;
+}
+
+// Whether the class was found in no root of the class path when it was
+// last asked for; the scoped lookups walk a subset of those roots.
+bool knownMissing(const std::string& internalName)
+{
+    const LoadFailure* failure = earlierLoadFailure(internalName);
+    return failure && failure->message.empty() && !failure->byLoadsAround && !failure->bytes;
+}
+
 } // namespace
 
 CJClassSource::CJClassSource() = default;
@@ -103,29 +198,25 @@ antlr::CharBuffer* CJClassSource::findClass(const std::string& name)
 {
     if (!isLookupSafeClassName(name))
         return nullptr;
-    const std::string entryName = archiveEntryNameOf(name);
-    const std::string relativePath = relativeClassPathOf(name);
+    if (const LookupGroups* groups = scopedLookupGroups()) {
+        antlr::CharBuffer* input = nullptr;
+        const std::optional<std::string> root = groups->firstFrom(scopedLookupRoot(), [&](const std::string& r) {
+            return (input = readClassIn(r, name)) != nullptr;
+        });
+        if (root)
+            m_strFoundRoot = *root;
+        return input;
+    }
     if (!nestedArchivesBeingRead().empty()) {
         const std::string nested = nestedArchivesBeingRead().back();
-        for (const std::string& prefix : classEntryPrefixesOf(nested))
-            if (antlr::CharBuffer* input = readArchiveEntry(nested, prefix + entryName)) {
-                m_strFoundRoot = nested;
-                return input;
-            }
+        if (antlr::CharBuffer* input = readClassIn(nested, name)) {
+            m_strFoundRoot = nested;
+            return input;
+        }
     }
     std::optional<std::string> root;
     while ((root = nextClassPathRoot(root))) {
-        if (root->empty())
-            continue;
-        antlr::CharBuffer* input = nullptr;
-        if (isArchivePath(*root) && !isOpenedFolder(*root)) {
-            for (const std::string& prefix : classEntryPrefixesOf(*root))
-                if ((input = readArchiveEntry(*root, prefix + entryName)))
-                    break;
-        } else {
-            input = openClassFile(*root + kDirectorySeparator + relativePath);
-        }
-        if (input) {
+        if (antlr::CharBuffer* input = readClassIn(*root, name)) {
             m_strFoundRoot = *root;
             return input;
         }
@@ -133,21 +224,44 @@ antlr::CharBuffer* CJClassSource::findClass(const std::string& name)
     return nullptr;
 }
 
+antlr::CharBuffer* CJClassSource::readClassIn(const std::string& root, const std::string& name)
+{
+    if (root.empty())
+        return nullptr;
+    if (isArchiveRoot(root)) {
+        const std::string entryName = archiveEntryNameOf(name);
+        for (const std::string& prefix : classEntryPrefixesOf(root))
+            if (antlr::CharBuffer* input = readArchiveEntry(root, prefix + entryName))
+                return input;
+        return nullptr;
+    }
+    return openClassFile(root + kDirectorySeparator + relativeClassPathOf(name));
+}
+
 antlr::CharBuffer* CJClassSource::readArchiveEntry(const std::string& archivePath, const std::string& entryName)
 {
     const std::string folded = foldToLowerAscii(archivePath);
     if (folded.empty() || !isArchivePath(folded))
         return nullptr;
-    addToClassPath(folded);
+    // A nested archive is no file whose name a file system could fold: its
+    // folded spelling would only be one more root that holds nothing (and a
+    // new root forgets every remembered failure, for each nested archive read).
+    if (!isNestedArchivePath(archivePath))
+        addToClassPath(folded);
 
-    // a.b.C.class and a/b/C.class name the same entry.
-    const std::string slashed = replaceChar(entryName, '.', '/');
-    const std::string normalised = slashed.substr(0, slashed.size() - std::min<std::size_t>(6, slashed.size())) + ".class";
+    const std::string normalised = normalisedEntryName(entryName);
 
     const std::size_t budget = entryBudgetLeft();
     const std::optional<IndexedEntry> entry = findIndexedEntry(archivePath, normalised);
     if (!entry)
         return nullptr;
+    // A class named by the one being parsed, found only by the viewer's own
+    // reading of the name, is one the JVM would not find.
+    if (LoadInProgress::depth() > 0) {
+        const std::string stored = entryFoundByOwnReading(archivePath, normalised);
+        if (!stored.empty())
+            noteReadingDisagreement(archivePath, ownReadingClause(stored, normalised));
+    }
     if (entry->uncompressedSize > budget && entry->uncompressedSize <= kMaxArchiveEntrySize) {
         m_bRefusedForBudget = true;
         return nullptr;
@@ -198,9 +312,25 @@ RefAST CJClassSource::loadClass(const std::string& name)
         return nullAST;
     // The class and those it names are read as one snapshot of the archives.
     ArchiveReadRound round;
-    const std::string key = replaceChar(name, '.', '/');
+    const std::string internalName = replaceChar(name, '.', '/');
+    // Looked up from where the class that names it came from, a class is
+    // cached under its plain name only where the class path finds it too,
+    // so that a plain name always means the class path's class.
+    const LookupGroups* groups = scopedLookupGroups();
+    std::optional<std::string> scopedRoot;
+    std::string key = internalName;
+    m_strCacheKey = key;
+    if (groups && knownMissing(internalName))
+        return nullAST;
+    if (groups) {
+        scopedRoot = groups->firstFrom(scopedLookupRoot(),
+                                       [&](const std::string& root) { return rootHoldsClass(root, internalName); });
+        if (scopedRoot && classPathRootOf(internalName) != scopedRoot)
+            key = qualifiedCacheKey(*scopedRoot, internalName);
+    }
+    m_strCacheKey = key;
     if (RefAST cached = cachedClass(key)) {
-        m_strClassName = key;
+        m_strClassName = internalName;
         return cached;
     }
     if (const LoadFailure* failure = earlierLoadFailure(key)) {
@@ -211,17 +341,23 @@ RefAST CJClassSource::loadClass(const std::string& name)
         return nullAST;
     }
     if (LoadInProgress::isUnderWay(key)) {
-        reportLoadProblem("Cyclic class hierarchy: " + key + " is already being loaded");
+        reportLoadProblem("Cyclic class hierarchy: " + internalName + " is already being loaded");
         return nullAST;
     }
     if (LoadInProgress::depth() >= kMaxNestedLoadDepth) {
-        reportLoadProblem("Class hierarchy deeper than " + std::to_string(kMaxNestedLoadDepth) + " classes: " + key
-                          + " not loaded");
+        reportLoadProblem("Class hierarchy deeper than " + std::to_string(kMaxNestedLoadDepth) + " classes: "
+                          + internalName + " not loaded");
         return nullAST;
     }
 
     m_bRefusedForBudget = false;
-    std::unique_ptr<antlr::CharBuffer> input(findClass(key));
+    std::unique_ptr<antlr::CharBuffer> input;
+    if (!groups) {
+        input.reset(findClass(internalName));
+    } else if (scopedRoot) {
+        input.reset(readClassIn(*scopedRoot, internalName));
+        m_strFoundRoot = *scopedRoot;
+    }
     if (!input) {
         noteLoadFailure(key, LoadFailure{"", m_bRefusedForBudget, nullptr, 0, nullAST});
         return nullAST;
@@ -230,9 +366,10 @@ RefAST CJClassSource::loadClass(const std::string& name)
     {
         LoadInProgress underWay(key, m_pBytes ? m_pBytes->size() : 0);
         ReadingNestedArchive from(m_strFoundRoot);
+        ReadingFromRoot fromRoot(m_strFoundRoot);
         result = parse("");
     }
-    if (result.tree && isOpenedFolder(m_strFoundRoot) && result.declaredName != key) {
+    if (result.tree && isOpenedFolder(m_strFoundRoot) && result.declaredName != internalName) {
         // An opened folder is its classes' package root, as the file's own
         // folder is for a loose class file.
         result.tree = nullAST;

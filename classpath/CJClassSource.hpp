@@ -32,12 +32,15 @@ public:
     CJClassSource& operator=(const CJClassSource&) = delete;
 
     // An input buffer over the class `name` (internal form) from the first
-    // root of the class path that holds it, or null.
+    // root of the class path that holds it, or null. While a
+    // ScopedClassLookup lives, the roots are walked in its order instead
+    // (ClassLookupOrder.hpp).
     antlr::CharBuffer* findClass(const std::string& name);
 
     // An input buffer over the archive entry, located without regard to ASCII
     // case ("a.b.C.class" is read as "a/b/C.class"), or null. Puts the
-    // archive's lower-cased spelling on the class path; the archive itself is
+    // archive's lower-cased spelling on the class path (not a nested
+    // archive's, which no file system folds); the archive itself is
     // opened under the spelling given, which on a case-sensitive file system
     // is the one that names the file.
     antlr::CharBuffer* readArchiveEntry(const std::string& archivePath, const std::string& entryName);
@@ -50,7 +53,9 @@ public:
     // The tree of the class `name` (dotted or internal form): from the class
     // cache, or found over the class path, parsed (which loads its super
     // class and interfaces too) and cached under the name asked for. The null
-    // tree when the class cannot be found or parsed.
+    // tree when the class cannot be found or parsed. While a
+    // ScopedClassLookup lives, the class is looked up in its order and
+    // cached under the key cacheKey() then gives.
     RefAST loadClass(const std::string& name);
 
     // Parses the loose class file at `path`, which must lie below its package
@@ -65,6 +70,10 @@ public:
     // The bytes of the class file last read through this source (the input
     // of the last buffer handed out, or of the last parse), or null.
     ClassBytes classBytes() const { return m_pBytes; }
+
+    // The class cache's key of the class last asked of loadClass: its
+    // internal name, or a root-qualified one (ClassLookupOrder.hpp).
+    const std::string& cacheKey() const { return m_strCacheKey; }
 
 private:
     struct ParseResult {
@@ -82,6 +91,10 @@ private:
     // tree.
     ParseResult parse(const std::string& path);
 
+    // An input buffer over the class `name` from the one class path root
+    // `root` (an archive under its layout's prefixes, or a directory), or null.
+    antlr::CharBuffer* readClassIn(const std::string& root, const std::string& name);
+
     // Reads `bytes` into memory as the source's input and returns a stream
     // over them.
     std::istream& readFrom(std::shared_ptr<std::vector<unsigned char>> bytes);
@@ -92,6 +105,7 @@ private:
     std::unique_ptr<std::streambuf> m_pEntryStreamBuf;
     std::unique_ptr<std::istream> m_pStream;
     std::string m_strClassName;
+    std::string m_strCacheKey;
     // Set when the last lookup found the class but left it unread because
     // the loads under way had used up the bytes they may hold.
     bool m_bRefusedForBudget = false;

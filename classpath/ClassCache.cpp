@@ -88,6 +88,13 @@ std::size_t cachedClassMemory()
     return cache().cost;
 }
 
+void forgetCachedClass(const std::string& internalName)
+{
+    const auto found = cache().classes.find(internalName);
+    if (found != cache().classes.end())
+        remove(found);
+}
+
 void clearClassCache()
 {
     cache().classes.clear();

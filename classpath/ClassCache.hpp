@@ -45,6 +45,9 @@ void cacheClass(const std::string& internalName, RefAST tree, ClassBytes bytes =
 // by its nodes).
 std::size_t cachedClassMemory();
 
+// Removes the entry of `internalName`, if any.
+void forgetCachedClass(const std::string& internalName);
+
 // Removes every entry; resetClassSources calls it with the class path reset.
 void clearClassCache();
 

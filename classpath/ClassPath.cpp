@@ -5,6 +5,7 @@
 #include "ClassCache.hpp"
 #include "ClassLoading.hpp"
 #include "FolderListing.hpp"
+#include "LoadDiagnostics.hpp"
 #include "Text.hpp"
 
 #include <set>
@@ -19,23 +20,31 @@ std::set<std::string>& roots()
     return s_roots;
 }
 
+unsigned long long g_generation = 0;
+
 } // namespace
 
 void addToClassPath(const std::string& path)
 {
     // A new root may hold a class that was missing so far.
-    if (!path.empty() && roots().insert(path).second)
+    if (!path.empty() && roots().insert(path).second) {
+        ++g_generation;
         forgetLoadFailures();
+    }
 }
+
+unsigned long long classPathGeneration() { return g_generation; }
 
 void resetClassSources()
 {
     roots().clear();
+    ++g_generation;
     clearClassCache();
     clearArchiveIndexes();
     clearNestedArchives();
     forgetLoadFailures();
     clearOpenedFolders();
+    forgetReadingDisagreements();
 }
 
 std::vector<std::string> classPathRoots()

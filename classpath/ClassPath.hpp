@@ -31,6 +31,10 @@ std::vector<std::string> classPathRoots();
 // added after `previous` during a walk are reached by the same walk.
 std::optional<std::string> nextClassPathRoot(const std::optional<std::string>& previous);
 
+// A number that changes whenever a root joins the class path or it is
+// reset: what was concluded from the roots holds while it stays the same.
+unsigned long long classPathGeneration();
+
 // Whether a root is read as an archive: its path ends in ".zip", ".jar",
 // ".jmod" or ".war", compared byte for byte (ArchiveLayout.hpp says where
 // each kind keeps its classes).

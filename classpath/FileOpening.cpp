@@ -6,6 +6,7 @@
 #include "ClassPath.hpp"
 #include "FolderListing.hpp"
 #include "NestedArchive.hpp"
+#include "ParserSupport.hpp"
 #include "Text.hpp"
 
 #include <cctype>
@@ -57,8 +58,10 @@ void addNestedArchives(const std::string& archivePath, const std::string& shownP
         ArchiveClassEntries inner = listClassEntries(nestedPath);
         for (const std::string& clause : inner.disagreements)
             listed.disagreements.push_back(shownPrefix + entry + ": " + clause);
-        if (!inner.names.empty())
+        if (!inner.names.empty()) {
             addToClassPath(nestedPath);
+            listed.roots.push_back(nestedPath);
+        }
         for (std::size_t i = 0; i < inner.names.size(); ++i) {
             listed.names.push_back(shown + inner.names[i]);
             listed.locations.push_back(shown + inner.locations[i]);
@@ -76,6 +79,7 @@ ListedSources addClassSources(const std::string& path)
         const std::string root = folderRootOf(path);
         addToClassPath(root);
         markOpenedFolder(root);
+        listed.roots.push_back(root);
         for (const std::string& file : listFolderClassFiles(root)) {
             listed.names.push_back(dottedNameOfClassFile(file));
             listed.locations.push_back(root == "/" ? "/" + file : root + "/" + file);
@@ -87,6 +91,9 @@ ListedSources addClassSources(const std::string& path)
         source.parseClassFile(path);
         listed.names.push_back(replaceChar(source.className(), '/', '.'));
         listed.locations.push_back(path);
+        std::string packageRoot;
+        if (!source.className().empty() && packageRootOf(path, source.className(), packageRoot))
+            listed.roots.push_back(packageRoot);
         return listed;
     }
     ArchiveClassEntries entries = listClassEntries(path);
@@ -95,6 +102,8 @@ ListedSources addClassSources(const std::string& path)
         addToClassPath(path);
     listed.names = std::move(entries.names);
     listed.locations = std::move(entries.locations);
+    listed.roots.push_back(path);
+    const KeptArchiveFile kept(path);
     addNestedArchives(path, "", entries.archives, listed);
     return listed;
 }

@@ -34,6 +34,10 @@ struct ListedSources {
     // Where an archive's structure disagrees with itself or with the JVM's
     // reading (ArchiveClassEntries.hpp); empty for other files.
     std::vector<std::string> disagreements;
+    // Where the classes are looked up, in order: the archive, the folder's
+    // root or the class file's package root, then the nested archives that
+    // list classes, in entry order (ClassLookupOrder.hpp).
+    std::vector<std::string> roots;
 };
 ListedSources addClassSources(const std::string& path);
 

@@ -21,6 +21,19 @@ bool readAt(const std::string& file, std::uint64_t offset, unsigned char* to, st
     return readArchiveBytesAt(file, offset, to, count);
 }
 
+// How many bytes precede the archive proper, from its end record at
+// `position`: the record's place less the central directory's size and
+// offset. False for a zip64 archive.
+bool bytesBeforeEndRecord(const unsigned char* record, std::uint64_t position, std::uint64_t& before)
+{
+    const std::uint64_t size = le32(record + 12);
+    const std::uint64_t offset = le32(record + 16);
+    if (size == 0xFFFFFFFFu || offset == 0xFFFFFFFFu || size + offset > position)
+        return false;
+    before = position - size - offset;
+    return true;
+}
+
 // How many bytes precede the archive proper (a launcher script, say): the
 // end record's place less the central directory's size and offset, as both
 // minizip and the JDK reckon it. Nothing for a zip64 archive.
@@ -28,20 +41,18 @@ bool bytesBeforeArchive(const std::string& file, std::uint64_t fileSize, std::ui
 {
     if (fileSize < kEndRecordSize)
         return false;
+    // Without an archive comment the end record is the last bytes: read
+    // those alone first (nested archives are opened by the thousand).
+    unsigned char last[kEndRecordSize];
+    if (readAt(file, fileSize - kEndRecordSize, last, sizeof last) && le32(last) == kEndSignature)
+        return bytesBeforeEndRecord(last, fileSize - kEndRecordSize, before);
     const std::uint64_t tail = std::min<std::uint64_t>(fileSize, kEndRecordSize + kMaxCommentSize);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(tail));
     if (!readAt(file, fileSize - tail, bytes.data(), bytes.size()))
         return false;
     for (std::size_t at = bytes.size() - kEndRecordSize + 1; at-- > 0;) {
-        if (le32(&bytes[at]) != kEndSignature)
-            continue;
-        const std::uint64_t size = le32(&bytes[at + 12]);
-        const std::uint64_t offset = le32(&bytes[at + 16]);
-        const std::uint64_t position = fileSize - tail + at;
-        if (size == 0xFFFFFFFFu || offset == 0xFFFFFFFFu || size + offset > position)
-            return false;
-        before = position - size - offset;
-        return true;
+        if (le32(&bytes[at]) == kEndSignature)
+            return bytesBeforeEndRecord(&bytes[at], fileSize - tail + at, before);
     }
     return false;
 }

@@ -48,19 +48,56 @@ bool locate(const std::string& path, NestedBytes& where)
     return true;
 }
 
-// A minizip stream over a nested archive.
-struct Cursor {
-    NestedBytes bytes;
-    std::uint64_t position = 0;
-    voidpf file = nullptr; // the block-cached outer file, for file-backed bytes
-    int error = 0;
-};
-
 zlib_filefunc64_def& fileFunctions()
 {
     static zlib_filefunc64_def functions = blockCachedFileFunctions();
     return functions;
 }
+
+// An outer file open once for the reads of many nested archives, while a
+// KeptArchiveFile lives and as long as a stream still reads through it.
+struct SharedFile {
+    std::string path;
+    voidpf file = nullptr; // opened on first use
+    int users = 0;
+};
+
+SharedFile* g_kept = nullptr;
+
+void release(SharedFile* shared)
+{
+    if (!shared || --shared->users > 0)
+        return;
+    if (shared->file) {
+        zlib_filefunc64_def& f = fileFunctions();
+        f.zclose_file(f.opaque, shared->file);
+    }
+    delete shared;
+}
+
+// The kept file when it is `path`, opened and with one more user; else null.
+SharedFile* acquireKept(const std::string& path)
+{
+    if (!g_kept || g_kept->path != path)
+        return nullptr;
+    if (!g_kept->file) {
+        zlib_filefunc64_def& f = fileFunctions();
+        g_kept->file = f.zopen64_file(f.opaque, path.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+        if (!g_kept->file)
+            return nullptr;
+    }
+    ++g_kept->users;
+    return g_kept;
+}
+
+// A minizip stream over a nested archive.
+struct Cursor {
+    NestedBytes bytes;
+    std::uint64_t position = 0;
+    voidpf file = nullptr;         // the block-cached outer file, for file-backed bytes
+    SharedFile* shared = nullptr;  // when `file` is the kept one
+    int error = 0;
+};
 
 voidpf ZCALLBACK openCursor(voidpf, const void* name, int mode)
 {
@@ -72,10 +109,14 @@ voidpf ZCALLBACK openCursor(voidpf, const void* name, int mode)
     auto cursor = std::make_unique<Cursor>();
     cursor->bytes = found->second;
     if (!cursor->bytes.memory) {
-        zlib_filefunc64_def& f = fileFunctions();
-        cursor->file = f.zopen64_file(f.opaque, cursor->bytes.filePath.c_str(), mode);
-        if (!cursor->file)
-            return nullptr;
+        if ((cursor->shared = acquireKept(cursor->bytes.filePath))) {
+            cursor->file = cursor->shared->file;
+        } else {
+            zlib_filefunc64_def& f = fileFunctions();
+            cursor->file = f.zopen64_file(f.opaque, cursor->bytes.filePath.c_str(), mode);
+            if (!cursor->file)
+                return nullptr;
+        }
     }
     return cursor.release();
 }
@@ -122,7 +163,9 @@ long ZCALLBACK seekCursor(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 int ZCALLBACK closeCursor(voidpf, voidpf stream)
 {
     std::unique_ptr<Cursor> cursor(static_cast<Cursor*>(stream));
-    if (cursor->file) {
+    if (cursor->shared) {
+        release(cursor->shared);
+    } else if (cursor->file) {
         zlib_filefunc64_def& f = fileFunctions();
         f.zclose_file(f.opaque, cursor->file);
     }
@@ -250,6 +293,21 @@ bool archiveSizeOf(const std::string& path, std::uint64_t& size)
     return true;
 }
 
+KeptArchiveFile::KeptArchiveFile(const std::string& filePath) : m_keeps(g_kept == nullptr)
+{
+    if (m_keeps)
+        g_kept = new SharedFile{filePath, nullptr, 1};
+}
+
+KeptArchiveFile::~KeptArchiveFile()
+{
+    if (!m_keeps)
+        return;
+    SharedFile* kept = g_kept;
+    g_kept = nullptr;
+    release(kept);
+}
+
 bool readArchiveBytesAt(const std::string& path, std::uint64_t offset, unsigned char* to, std::size_t count)
 {
     NestedBytes where;
@@ -260,12 +318,18 @@ bool readArchiveBytesAt(const std::string& path, std::uint64_t offset, unsigned 
         return true;
     }
     zlib_filefunc64_def& f = fileFunctions();
-    voidpf file = f.zopen64_file(f.opaque, where.filePath.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+    SharedFile* shared = acquireKept(where.filePath);
+    voidpf file = shared ? shared->file
+                         : f.zopen64_file(f.opaque, where.filePath.c_str(),
+                                          ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
     if (!file)
         return false;
     const bool read = f.zseek64_file(f.opaque, file, where.base + offset, ZLIB_FILEFUNC_SEEK_SET) == 0
                       && f.zread_file(f.opaque, file, to, static_cast<uLong>(count)) == count;
-    f.zclose_file(f.opaque, file);
+    if (shared)
+        release(shared);
+    else
+        f.zclose_file(f.opaque, file);
     return read;
 }
 

@@ -51,6 +51,21 @@ unzFile openAnyArchive(const std::string& path);
 // `count` bytes at `offset` of the archive `path` (file or nested); false
 // when they are not all there.
 bool readArchiveBytesAt(const std::string& path, std::uint64_t offset, unsigned char* to, std::size_t count);
+// While one lives, the reads of readArchiveBytesAt from the file `filePath`
+// share one open file and the blocks it keeps: opening thousands of nested
+// archives reads a few headers of the outer file for each, which would
+// otherwise open the file and fetch its blocks anew every time.
+class KeptArchiveFile {
+public:
+    explicit KeptArchiveFile(const std::string& filePath);
+    ~KeptArchiveFile();
+    KeptArchiveFile(const KeptArchiveFile&) = delete;
+    KeptArchiveFile& operator=(const KeptArchiveFile&) = delete;
+
+private:
+    bool m_keeps;
+};
+
 // The archive's size in bytes, or nothing.
 bool archiveSizeOf(const std::string& path, std::uint64_t& size);
 

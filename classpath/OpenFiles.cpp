@@ -1,5 +1,6 @@
 #include "OpenFiles.hpp"
 
+#include "ArchiveIndex.hpp"
 #include "ArchiveReader.hpp"
 #include "CJClassRecord.hpp"
 #include "ClassPath.hpp"
@@ -7,6 +8,7 @@
 #include "FolderListing.hpp"
 #include "LoadDiagnostics.hpp"
 #include "NestedArchive.hpp"
+#include "Text.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -65,6 +67,10 @@ void OpenFiles::open(const std::vector<std::string>& paths)
 
 void OpenFiles::add(const std::vector<std::string>& paths)
 {
+    // A class cached under its plain name is the class path's; a file added
+    // to those open may come first on the class path and hold one too.
+    if (!m_files.empty() && !paths.empty())
+        clearClassCache();
     for (const std::string& path : paths) {
         OpenFile file;
         file.path = path;
@@ -75,9 +81,25 @@ void OpenFiles::add(const std::vector<std::string>& paths)
         file.classes = std::move(listed.names);
         file.locations = std::move(listed.locations);
         file.disagreements = std::move(listed.disagreements);
+        file.roots = std::move(listed.roots);
         sortListed(file);
         m_files.push_back(std::move(file));
     }
+    updateLookupGroups();
+    // Opening a class file caches its class under its plain name, which with
+    // several roots belongs to whichever root the class path finds first:
+    // each loads again from its own root when asked for.
+    if (m_lookupGroups.rootCount() > 1)
+        for (const OpenFile& file : m_files)
+            if (file.kind == OpenFileKind::ClassFile && !file.classes.empty() && !file.classes.front().empty())
+                forgetCachedClass(replaceChar(file.classes.front(), '.', '/'));
+}
+
+void OpenFiles::updateLookupGroups()
+{
+    m_lookupGroups.clear();
+    for (const OpenFile& file : m_files)
+        m_lookupGroups.addGroup(file.roots);
 }
 
 void OpenFiles::openFolder(const std::string& folder)
@@ -86,7 +108,9 @@ void OpenFiles::openFolder(const std::string& folder)
     OpenFile file;
     file.path = openFolderSources(folder);
     file.kind = OpenFileKind::Folder;
+    file.roots = {file.path};
     m_files.push_back(std::move(file));
+    updateLookupGroups();
 }
 
 void OpenFiles::setFolderClasses(std::size_t index, const std::vector<std::string>& relativePaths)
@@ -150,29 +174,59 @@ std::optional<ListedClassRef> OpenFiles::findListed(std::size_t file, const std:
     return ListedClassRef{file, static_cast<std::size_t>(found - classes.begin())};
 }
 
+std::string OpenFiles::rootOf(const ListedClassRef& ref) const
+{
+    if (ref.file >= m_files.size() || ref.index >= m_files[ref.file].locations.size())
+        return "";
+    const OpenFile& file = m_files[ref.file];
+    if (file.kind == OpenFileKind::Archive) {
+        const std::string& location = file.locations[ref.index];
+        const std::size_t nested = location.rfind(kNestedSeparator);
+        if (nested != std::string::npos)
+            return file.path + kNestedSeparator + location.substr(0, nested);
+        return file.path;
+    }
+    return file.roots.empty() ? std::string() : file.roots.front();
+}
+
 LoadedListedClass OpenFiles::loadListedClass(const ListedClassRef& ref) const
 {
-    // For now by name over the class path: the first file that lists the
-    // name supplies its class.
     LoadedListedClass loaded;
     if (ref.file >= m_files.size() || ref.index >= m_files[ref.file].classes.size()) {
         loaded.problem = "no such listed class";
         return loaded;
     }
     clearLastLoadProblem();
+    const std::string root = rootOf(ref);
     CJClassRecord record;
+    if (m_lookupGroups.rootCount() <= 1 || !m_lookupGroups.holdsRoot(root)) {
+        // One file without nested archives: by name over the class path, as
+        // choosing a class in the list has always loaded it.
+        record.load(m_files[ref.file].classes[ref.index]);
+        loaded.tree = record.syntaxTree();
+        if (!loaded.tree) {
+            loaded.problem = lastLoadProblem();
+            return loaded;
+        }
+        std::string internalName = className(ref);
+        const std::size_t nested = internalName.rfind(kNestedSeparator);
+        if (nested != std::string::npos)
+            internalName.erase(0, nested + 2);
+        std::replace(internalName.begin(), internalName.end(), '.', '/');
+        loaded.bytes = cachedClassBytes(internalName);
+        return loaded;
+    }
+    // From its own root, so that a name two roots hold loads each one's
+    // class, and the classes it names are looked for there first.
+    ArchiveReadRound round;
+    ScopedClassLookup lookup(m_lookupGroups, root);
     record.load(m_files[ref.file].classes[ref.index]);
     loaded.tree = record.syntaxTree();
     if (!loaded.tree) {
         loaded.problem = lastLoadProblem();
         return loaded;
     }
-    std::string internalName = className(ref);
-    const std::size_t nested = internalName.rfind(kNestedSeparator);
-    if (nested != std::string::npos)
-        internalName.erase(0, nested + 2);
-    std::replace(internalName.begin(), internalName.end(), '.', '/');
-    loaded.bytes = cachedClassBytes(internalName);
+    loaded.bytes = cachedClassBytes(record.cacheKey());
     return loaded;
 }
 

@@ -11,6 +11,7 @@
 #define QUILLON_CLASSPATH_OPENFILES_HPP
 
 #include "ClassCache.hpp"
+#include "ClassLookupOrder.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -31,6 +32,10 @@ struct OpenFile {
     // Where an archive disagrees with itself or with the JVM's reading of
     // it, one clause each (ArchiveClassEntries.hpp).
     std::vector<std::string> disagreements;
+    // Where its classes are looked up, in order: the file (a folder's root,
+    // a class file's package root), then the archives nested in it that
+    // list classes, in entry order.
+    std::vector<std::string> roots;
 };
 
 // One listed class: its file's number among the open files and its own.
@@ -52,6 +57,8 @@ public:
     void open(const std::vector<std::string>& paths);
     // Opens each path after the files already open, keeping them (File >
     // Add to Open Files...); the new files come last in the lookup order.
+    // The class cache is emptied (the trees already shown stay alive): an
+    // added file may come first on the class path.
     void add(const std::vector<std::string>& paths);
     // Records a folder that the caller lists itself (the window walks one in
     // steps): the class sources are set up for it, and its classes are added
@@ -59,7 +66,11 @@ public:
     void openFolder(const std::string& folder);
     void setFolderClasses(std::size_t file, const std::vector<std::string>& relativePaths);
     // Forgets the files (the class sources are left as they are).
-    void clear() { m_files.clear(); }
+    void clear()
+    {
+        m_files.clear();
+        m_lookupGroups.clear();
+    }
 
     const std::vector<OpenFile>& files() const { return m_files; }
     std::size_t classCount() const;
@@ -83,8 +94,16 @@ public:
     // the order they were opened.
     LoadedListedClass loadListedClass(const ListedClassRef& ref) const;
 
+    // The class path root that holds a listed class: its archive (nested
+    // or not), folder root or package root; "" when there is none (a class
+    // file that did not parse).
+    std::string rootOf(const ListedClassRef& ref) const;
+
 private:
+    void updateLookupGroups();
+
     std::vector<OpenFile> m_files;
+    LookupGroups m_lookupGroups;
 };
 
 // The process-wide record of what is open.

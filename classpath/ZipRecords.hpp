@@ -21,6 +21,8 @@ constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kZip64EndRecordSize = 56;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kMaxCommentSize = 0xFFFF;
+// Room for the longest name an entry can have (0xFFFF bytes) and a NUL.
+constexpr std::size_t kNameBufferSize = 0x10000;
 
 } // namespace zip
 

@@ -52,11 +52,43 @@ struct LoadOutcome {
 // DOTTED name over the class path.
 LoadOutcome loadListedClass(const std::string& dottedName);
 
+// One listed class among the files open together (OpenFiles.hpp).
+struct ListedClassRef;
+
+// Splits "FILE... [CLASS ...]": the leading arguments that name existing
+// files or folders (at least one; a missing first FILE is reported as
+// such), and what follows them, at most `maxRest` arguments. Throws
+// UsageError with `usage` when there is no FILE or too much follows.
+struct FilesAndRest {
+    std::vector<std::string> files;
+    std::vector<std::string> rest;
+};
+FilesAndRest splitFilesAndRest(const std::vector<std::string>& args, std::size_t maxRest, const std::string& usage);
+
+// Opens the files together and returns the class to show: `requested` as
+// list prints it (NAME; with several files FILE: NAME, or a NAME alone for
+// the first file that lists it), or the first listed class when `requested`
+// is empty. Throws UsageError when there is no such class.
+ListedClassRef chooseOpenClass(const std::vector<std::string>& files, const std::string& requested);
+
+// A listed class's name as list prints it: with several files open,
+// "FILE: NAME".
+std::string shownClassName(const ListedClassRef& ref);
+
+// Loads a listed class from its own file (OpenFiles::loadListedClass), as
+// loadListedClass below does by name.
+LoadOutcome loadOpenClass(const ListedClassRef& ref);
+
 // The bytes of a listed class: the loose file itself, or what the class
 // path that opening FILE set up holds under the class's name (an archive's
 // entry under its layout's prefixes, a folder's file). False when they
 // cannot be read.
 bool readListedClassBytes(const std::string& file, const std::string& dottedName, std::vector<unsigned char>& bytes);
+
+// The bytes of a listed class among the files open together: from its own
+// file (OpenFiles::readClassBytes); with one file and no nested archive as
+// readListedClassBytes reads them.
+bool readOpenClassBytes(const ListedClassRef& ref, std::vector<unsigned char>& bytes);
 
 // The class name of a listed name: DOTTED of "ENTRY!/DOTTED", else the name.
 std::string classNameOfListed(const std::string& listedName);
@@ -64,12 +96,13 @@ std::string classNameOfListed(const std::string& listedName);
 // The text reported for a class that did not load.
 std::string failureText(const LoadOutcome& outcome);
 
-// For check and roundtrip: runs `problemOf` on every listed class of each
-// FILE (after checking that all can be read), prints "FILE: CLASS: problem"
-// for each class whose problem is not "" (escaped as tree labels are, so it
-// stays on one line), then "N passed, M failed", and returns the exit status.
+// For check and roundtrip: opens the FILEs together (after checking that
+// all can be read), runs `problemOf` on every listed class, prints
+// "FILE: CLASS: problem" for each class whose problem is not "" (escaped as
+// tree labels are, so it stays on one line), then "N passed, M failed", and
+// returns the exit status.
 int reportOverListedClasses(const std::vector<std::string>& files, const char* verb,
-                            const std::function<std::string(const std::string& file, const std::string& name)>& problemOf);
+                            const std::function<std::string(const ListedClassRef& ref)>& problemOf);
 
 // Shows "<verb> N/M" on the standard error stream, rewriting one line, when
 // there are many classes and the stream is a terminal; silent otherwise.

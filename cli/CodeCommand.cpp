@@ -1,6 +1,7 @@
 #include "CliSupport.hpp"
 #include "Commands.hpp"
 #include "JavapClassListing.hpp"
+#include "OpenFiles.hpp"
 
 #include <iostream>
 
@@ -8,18 +9,18 @@
 // exception tables.
 int runCode(const Arguments& args)
 {
-    if (args.empty() || args.size() > 3)
-        throw UsageError{"code takes FILE, an optional CLASS and an optional METHOD"};
-    const std::string& file = args[0];
-    const std::string chosen = chooseListedClass(file, args.size() >= 2 ? args[1] : std::string());
+    const FilesAndRest split =
+        splitFilesAndRest(args, 2, "code takes one or more FILEs, an optional CLASS and an optional METHOD");
+    const ListedClassRef ref = chooseOpenClass(split.files, split.rest.empty() ? std::string() : split.rest.front());
+    const std::string chosen = openFiles().className(ref);
 
-    const LoadOutcome loaded = loadListedClass(chosen);
+    const LoadOutcome loaded = loadOpenClass(ref);
     if (!loaded.tree)
         return kExitFailures;
-    const MethodSelector selector(args.size() == 3 ? args[2] : std::string());
+    const MethodSelector selector(split.rest.size() == 2 ? split.rest.back() : std::string());
     const ListingSummary summary = writeJavapClass(std::cout, loaded.tree, selector);
     if (summary.methods == 0 && !selector.all()) {
-        std::cerr << "quillon-cli code: " << chosen << " has no method " << args[2] << "\n";
+        std::cerr << "quillon-cli code: " << chosen << " has no method " << split.rest.back() << "\n";
         return kExitFailures;
     }
     return summary.faultyCodeArrays == 0 ? kExitOk : kExitFailures;

@@ -1,9 +1,11 @@
+#include "ArchiveIndex.hpp"
 #include "ClassComparison.hpp"
 #include "ClassTreeProjection.hpp"
 #include "CliSupport.hpp"
 #include "Commands.hpp"
 #include "FileOpening.hpp"
 #include "LabelEscaping.hpp"
+#include "OpenFiles.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -139,6 +141,43 @@ LoadedClasses loadWhole(const std::string& path)
     return loaded;
 }
 
+// The class of side `index` among the two sides opened together, loaded
+// from that side's own file.
+std::pair<std::string, LoadedClass> loadOneOfOpen(const Side& side, std::size_t index)
+{
+    const OpenFile& file = openFiles().files()[index];
+    std::string name = side.className;
+    if (isClassFilePath(side.path)) {
+        const std::string declared = file.classes.empty() ? std::string() : file.classes.front();
+        if (!side.className.empty() && declared != side.className)
+            throw UsageError{side.path + " holds " + (declared.empty() ? "no class that parses" : declared) + ", not "
+                             + side.className};
+        if (declared.empty())
+            return {side.path, LoadedClass{nullAST, file.problem.empty() ? "did not parse" : file.problem}};
+        name = declared;
+    }
+    const std::optional<ListedClassRef> ref = openFiles().findListed(index, name);
+    if (!ref)
+        throw UsageError{side.path + ": no class " + side.className + " (see: quillon-cli list " + side.path + ")"};
+    const LoadOutcome outcome = loadOpenClass(*ref);
+    return {name, LoadedClass{outcome.tree, outcome.tree ? std::string() : failureText(outcome)}};
+}
+
+// Every class of side `index` among the two sides opened together.
+LoadedClasses loadWholeOfOpen(std::size_t index)
+{
+    LoadedClasses loaded;
+    const OpenFile& file = openFiles().files()[index];
+    ProgressLine progress("loading", file.classes.size());
+    const ArchiveReadRound round; // each archive looked at once for the whole side
+    for (std::size_t i = 0; i < file.classes.size(); ++i) {
+        const LoadOutcome outcome = loadOpenClass(ListedClassRef{index, i});
+        loaded.emplace(file.classes[i], LoadedClass{outcome.tree, outcome.tree ? std::string() : failureText(outcome)});
+        progress.advance();
+    }
+    return loaded;
+}
+
 std::set<std::string> splitNames(const std::string& list)
 {
     std::set<std::string> names;
@@ -239,17 +278,29 @@ int runDiff(const Arguments& args)
     const std::vector<Side> sides = parseSides(operands);
     Report report(options);
 
+    // Both sides open together as one class path, each class loaded from
+    // its own side's file.
+    for (const Side& side : sides)
+        requireReadableFile(side.path);
+    const std::vector<OpenFile>& open = openListedFiles({sides[0].path, sides[1].path});
     if (!sides[0].whole()) {
-        // Each load resets the class sources; the trees outlive the reset.
-        const auto left = loadOne(sides[0]);
-        const auto right = loadOne(sides[1]);
+        const auto left = loadOneOfOpen(sides[0], 0);
+        const auto right = loadOneOfOpen(sides[1], 1);
         report.compare(left.first == right.first ? left.first : left.first + " / " + right.first, left.second,
                        right.second);
         return report.finish();
     }
 
-    const LoadedClasses left = loadWhole(sides[0].path);
-    const LoadedClasses right = loadWhole(sides[1].path);
+    LoadedClasses left, right;
+    if (open[0].classes.empty() || open[1].classes.empty()) {
+        // A folder whose classes the opening does not list: each class file
+        // below it on its own.
+        left = loadWhole(sides[0].path);
+        right = loadWhole(sides[1].path);
+    } else {
+        left = loadWholeOfOpen(0);
+        right = loadWholeOfOpen(1);
+    }
     auto l = left.begin();
     auto r = right.begin();
     while (l != left.end() || r != right.end()) {

@@ -1,5 +1,6 @@
 #include "ReferenceListing.hpp"
 
+#include "ArchiveIndex.hpp"
 #include "CliSupport.hpp"
 #include "ClassFileTokenTypes.hpp"
 #include "ClassNodes.hpp"
@@ -92,6 +93,7 @@ int listMatchingReferences(const std::vector<std::string>& files, std::vector<Re
     std::vector<unsigned char> bytes;
     const std::vector<ListedClassRef> classes = open.allClasses();
     ProgressLine progress("searched", classes.size());
+    const ArchiveReadRound round; // each archive looked at once for the whole run
     for (const ListedClassRef& listed : classes) {
         progress.advance();
         const std::string& name = open.className(listed);
@@ -101,6 +103,8 @@ int listMatchingReferences(const std::vector<std::string>& files, std::vector<Re
             trouble = true;
             continue;
         }
+        // As list prints it: with several files, "FILE: NAME".
+        const std::string shown = shownClassName(listed);
         const DetachedParse parsed = parseDetached(bytes);
         if (!parsed.tree) {
             std::cerr << file << ": " << name << ": " << escapeLabel(parsed.error) << "\n";
@@ -126,7 +130,7 @@ int listMatchingReferences(const std::vector<std::string>& files, std::vector<Re
                     && previous->node == ref.node)
                     continue;
                 previous = &ref;
-                lines[r].push_back(Line{name + "\t" + escapeLabel(texts.member(ref)) + "\t" + texts.place(ref) + "\t"
+                lines[r].push_back(Line{shown + "\t" + escapeLabel(texts.member(ref)) + "\t" + texts.place(ref) + "\t"
                                             + escapeLabel(texts.text(ref)),
                                         ref.owner});
             }

@@ -3,6 +3,7 @@
 #include "ClassFileWriter.hpp"
 #include "CliSupport.hpp"
 #include "Commands.hpp"
+#include "OpenFiles.hpp"
 
 #include <algorithm>
 #include <sstream>
@@ -45,8 +46,8 @@ int runRoundtrip(const Arguments& args)
 {
     if (args.empty())
         throw UsageError{"roundtrip takes one or more FILEs"};
-    return reportOverListedClasses(args, "round-tripped", [](const std::string& file, const std::string& name) {
+    return reportOverListedClasses(args, "round-tripped", [](const ListedClassRef& ref) {
         std::vector<unsigned char> bytes;
-        return readListedClassBytes(file, name, bytes) ? roundTrip(bytes) : std::string("cannot be read");
+        return readOpenClassBytes(ref, bytes) ? roundTrip(bytes) : std::string("cannot be read");
     });
 }

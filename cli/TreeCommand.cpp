@@ -5,6 +5,7 @@
 #include "DecodedAttributeLines.hpp"
 #include "InMemoryClassTree.hpp"
 #include "LabelEscaping.hpp"
+#include "OpenFiles.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -60,23 +61,11 @@ int runTree(const Arguments& args)
 {
     Arguments positional;
     const TreeOptions options = takeOptions(args, positional);
-    if (positional.empty() || positional.size() > 2)
-        throw UsageError{"tree takes FILE and an optional CLASS"};
-    const std::string& file = positional[0];
-    requireReadableFile(file);
-    const std::vector<std::string> names = listedClasses(file);
-    std::string chosen;
-    if (positional.size() == 2) {
-        chosen = positional[1];
-        if (std::find(names.begin(), names.end(), chosen) == names.end())
-            throw UsageError{file + ": no class " + chosen + " (see: quillon-cli list " + file + ")"};
-    } else {
-        if (names.empty())
-            throw UsageError{file + ": lists no classes"};
-        chosen = names.front();
-    }
+    const FilesAndRest split = splitFilesAndRest(positional, 1, "tree takes one or more FILEs and an optional CLASS");
+    const ListedClassRef ref = chooseOpenClass(split.files, split.rest.empty() ? std::string() : split.rest.front());
+    const std::string chosen = openFiles().className(ref);
 
-    const LoadOutcome loaded = loadListedClass(chosen);
+    const LoadOutcome loaded = loadOpenClass(ref);
     if (!loaded.tree) // as in the viewer: an empty tree, the reason on stderr
         return kExitFailures;
     std::unique_ptr<ClassMeanings> meanings;

@@ -14,9 +14,9 @@ const char* kOverview =
     "Commands:\n"
     "  list FILE...           the classes of FILE (.jar, .zip, .jmod, .war, .class or a folder),\n"
     "                         as the viewer lists them\n"
-    "  tree [--meanings] [--offsets] [--decode] FILE [CLASS]\n"
+    "  tree [--meanings] [--offsets] [--decode] FILE... [CLASS]\n"
     "                         the structure tree of CLASS (default: the first listed)\n"
-    "  code FILE [CLASS [METHOD]]\n"
+    "  code FILE... [CLASS [METHOD]]\n"
     "                         CLASS as javap -c -p prints it: declarations and disassembled code\n"
     "  diff [--raw] [--ignore NAMES] A B\n"
     "                         compare two classes, or every class of two archives or folders\n"
@@ -55,10 +55,12 @@ const std::vector<Command>& commands()
          "are opened together as one class path, each line is FILE: NAME, file by file.\n",
          runList},
         {"tree",
-         "usage: quillon-cli tree [--meanings] [--offsets] [--decode] FILE [CLASS]\n"
+         "usage: quillon-cli tree [--meanings] [--offsets] [--decode] FILE... [CLASS]\n"
          "Prints the class structure tree of CLASS (a dotted name as listed; default: the first\n"
          "listed), one item a line, indented two blanks per level. A backslash in a label is written\n"
          "\\\\ and bytes below 0x20 or 0x7F as \\xNN. Exit status 1 when the class cannot be loaded.\n"
+         "Several FILEs open together as one class path; CLASS is then named as list prints it,\n"
+         "FILE: NAME (a NAME alone is the first file's that lists it).\n"
          "  --meanings   after each label, a tab and what the item means (nothing when it needs no\n"
          "               explanation): what an index points at or what is wrong with it, flags by\n"
          "               name, declarations and types in Java form. Bytes below 0x20 or 0x7F in it\n"
@@ -72,19 +74,21 @@ const std::vector<Command>& commands()
          "               the attribute's first info byte).\n",
          runTree},
         {"code",
-         "usage: quillon-cli code FILE [CLASS [METHOD]]\n"
+         "usage: quillon-cli code FILE... [CLASS [METHOD]]\n"
          "Prints CLASS (default: the first listed) as javap -c -p prints it: declarations, and for each\n"
          "method with code its instructions and exception table. METHOD chooses the methods of a name\n"
          "(<init>) or the one of a name and descriptor (<init>(CCZ)V). Code that cannot be decoded is\n"
          "listed up to the fault, then a line 'error: offset N: what is wrong'. Exit status 1 when the\n"
-         "class cannot be loaded, has no such method or has code that does not decode.\n",
+         "class cannot be loaded, has no such method or has code that does not decode. Several FILEs\n"
+         "open together as one class path; CLASS is then named FILE: NAME, as list prints it.\n",
          runCode},
         {"diff",
          "usage: quillon-cli diff [--raw] [--ignore NAME[,NAME...]] A B\n"
          "Compares two classes, or every class of two archives or folders. Each side is a class file,\n"
          "an archive and a class (lib.jar com.example.Foo, or lib.jar:com.example.Foo), or an archive\n"
          "or folder alone; then classes are paired by name, and those found on one side only are\n"
-         "listed as '- class NAME' (left) or '+ class NAME' (right).\n"
+         "listed as '- class NAME' (left) or '+ class NAME' (right). Both sides are opened together as\n"
+         "one class path, and each side's classes load from its own file.\n"
          "\n"
          "Classes are compared by meaning: every constant-pool index as what it resolves to (a pool\n"
          "in another order is no difference; the pool itself is not listed), fields and methods by\n"
@@ -105,14 +109,15 @@ const std::vector<Command>& commands()
          runDiff},
         {"check",
          "usage: quillon-cli check FILE...\n"
-         "Loads every listed class of each FILE as the viewer does. Prints FILE: CLASS: message for\n"
-         "each class that fails, then 'N passed, M failed'. Exit status 1 when any failed.\n",
+         "Loads every listed class of the FILEs, opened together as one class path, each from its own\n"
+         "file, as the viewer does. Prints FILE: CLASS: message for each class that fails, then\n"
+         "'N passed, M failed'. Exit status 1 when any failed.\n",
          runCheck},
         {"roundtrip",
          "usage: quillon-cli roundtrip FILE...\n"
-         "Parses every listed class and writes it back with the class-file writer. Prints\n"
-         "FILE: CLASS: first difference at offset K (or the parse error) for each class whose bytes\n"
-         "differ, then 'N passed, M failed'. Exit status 1 when any failed.\n",
+         "Parses every listed class of the FILEs, opened together, and writes it back with the\n"
+         "class-file writer. Prints FILE: CLASS: first difference at offset K (or the parse error)\n"
+         "for each class whose bytes differ, then 'N passed, M failed'. Exit status 1 when any failed.\n",
          runRoundtrip},
         {"edit",
          "usage: quillon-cli edit FILE [CLASS] OPERATION... (-o OUT | --in-place)\n"
@@ -160,7 +165,8 @@ const std::vector<Command>& commands()
          "descriptor or signature included.\n"
          "  --hierarchy  also count references to the member that name a subclass of its class (within\n"
          "               the FILEs) that inherits it, not declaring it itself\n"
-         "CLASS is the dotted name that list prints (classes in its order, uses in class-file order);\n"
+         "CLASS is the name that list prints (classes in its order, uses in class-file order; with\n"
+         "several FILEs, FILE: NAME);\n"
          "MEMBER the declaration of the field or method that holds the use as javap -p writes it ('-'\n"
          "at class level); PLACE 'code N' for the instruction at offset N, else the structure that\n"
          "holds the use ('super class', 'descriptor', 'Signature', 'exception table', 'annotation',\n"
@@ -170,7 +176,8 @@ const std::vector<Command>& commands()
          runRefs},
         {"search",
          "usage: quillon-cli search FILE... (--string TEXT | --regex RE | --number N | --text TEXT) [--ignore-case]\n"
-         "Prints every use of a constant in the listed classes of the FILEs, as refs prints them:\n"
+         "Prints every use of a constant in the listed classes of the FILEs, as refs prints them (with\n"
+         "several FILEs, each line begins FILE: NAME):\n"
          "  --string TEXT   string constants equal to TEXT (ldc, ConstantValue, annotation values)\n"
          "  --regex RE      string constants in which the regular expression RE (ECMAScript) finds a match\n"
          "  --number N      number constants of value N (10, -3, 0x1F, 123L, 1.5f, 2.5d): ldc, bipush,\n"

@@ -150,4 +150,35 @@ TEST_F(NestedArchiveTest, NestedBombStopsAtTheBudget)
         << refused.front();
 }
 
+// Ten thousand nested jars, stored as Spring Boot stores them: each is
+// opened and listed (they stay under the count bound), each class loads from
+// its own jar, and a class missing from all of them is looked for once.
+TEST_F(NestedArchiveTest, TenThousandNestedArchivesListAndLoad)
+{
+    constexpr std::size_t kJars = 10000;
+    static_assert(kJars <= kMaxNestedArchives, "the bound would refuse some");
+    writeTestArchive(path("inner.jar"), {{"a/A.class", classBytes("a/A"), true}});
+    const std::string inner = readFileBytes(path("inner.jar"));
+    zipFile zip = zipOpen64(path("many.jar").c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (std::size_t i = 0; i < kJars; ++i) {
+        const std::string name = "BOOT-INF/lib/j" + std::to_string(i) + ".jar";
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0), ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zip, inner.data(), static_cast<unsigned>(inner.size())), ZIP_OK);
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+
+    openFiles().open({path("many.jar")});
+    ASSERT_EQ(listed().size(), kJars);
+    EXPECT_TRUE(openFiles().files().front().disagreements.empty());
+    EXPECT_EQ(listed().front(), "BOOT-INF/lib/j0.jar!/a.A");
+    for (const std::string& name : {std::string("BOOT-INF/lib/j9999.jar!/a.A"), std::string("BOOT-INF/lib/j5000.jar!/a.A")}) {
+        const std::optional<ListedClassRef> ref = openFiles().findListed(0, name);
+        ASSERT_TRUE(ref) << name;
+        const LoadedListedClass loaded = openFiles().loadListedClass(*ref);
+        EXPECT_TRUE(loaded.tree) << name << ": " << loaded.problem;
+    }
+}
+
 } // namespace

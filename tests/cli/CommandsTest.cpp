@@ -361,4 +361,22 @@ TEST_F(Commands, VerifyListsEachProblemWithItsBytesAndExitsByWhatItFound)
     EXPECT_EQ(runCli({"verify"}).status, 2);
 }
 
+// A super class found only by ignoring case is one the JVM would not find:
+// said on the standard error stream like the archive's other disagreements,
+// once, by the commands that load classes.
+TEST_F(Commands, SuperClassFoundOnlyByIgnoringCaseIsReported)
+{
+    const std::string jar = m_dir.file("case.jar");
+    ClassFileBuilder sub;
+    sub.thisClass("p/Sub").superClass("p/b");
+    writeArchive(jar, {{"p/B.class", simpleClass("p/B")}, {"p/Sub.class", sub.build()}});
+    const std::string line = jar + ": p/B.class found for p/b only by ignoring case\n";
+    for (const Arguments& args : {Arguments{"check", jar}, Arguments{"tree", jar, "p.Sub"}, Arguments{"code", jar, "p.Sub"}}) {
+        const CommandResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << args[0] << r.err;
+        EXPECT_EQ(r.err, line) << args[0];
+    }
+    EXPECT_EQ(runCli({"list", jar}).err, "");
+}
+
 } // namespace
