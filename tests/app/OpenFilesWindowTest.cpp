@@ -181,12 +181,10 @@ TEST_F(OpenFilesWindow, OpenWithSeveralFilesGroupsTheListByFile)
     EXPECT_EQ(frame().windowTitle(), "a.jar +1 more - Quillon");
     EXPECT_EQ(topLabel(), "Byte Code of Class \"a.A\"");
 
-    // Each line shows what its own place among the open files loads.
+    // Each line shows the class of its own file.
     list().setCurrentRow(5);
     EXPECT_EQ(list().selectedName(), "p.Same");
-    const LoadedListedClass second = openFiles().loadListedClass(*openFiles().findListed(1, "p.Same"));
-    ASSERT_TRUE(second.bytes);
-    EXPECT_EQ(shownBytes(), *second.bytes);
+    EXPECT_EQ(shownBytes(), otherSame());
     list().setCurrentRow(2);
     EXPECT_EQ(shownBytes(), simpleClass("p/Same"));
 
