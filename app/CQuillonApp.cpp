@@ -19,6 +19,7 @@
 #include "ClassLoading.hpp"
 #include "Text.hpp"
 #include "FolderListing.hpp"
+#include "LoadDiagnostics.hpp"
 #include "NestedArchive.hpp"
 #include "OtherFileClasses.hpp"
 #include "UserPrompts.hpp"
@@ -320,6 +321,25 @@ void CQuillonApp::showArchiveDisagreements(const std::vector<std::string>& disag
                             : QStringLiteral("Warning: %1 (and %2 more: see the tooltip)").arg(clauses.front()).arg(clauses.size() - 1));
 }
 
+void CQuillonApp::showReadingDisagreements()
+{
+    // A class that the one just loaded names was found only through the
+    // viewer's own readings of entry names, where the JVM would not find it:
+    // a warning like the archive's own disagreements, added to their tooltip.
+    QStringList clauses;
+    for (const auto& [archive, clause] : takeReadingDisagreements()) {
+        const std::string line = QFileInfo(QFile::decodeName(QByteArray::fromStdString(archive))).fileName().toStdString() +
+                                 ": " + clause;
+        clauses << QString::fromUtf8(line.data(), static_cast<int>(line.size()));
+    }
+    if (clauses.isEmpty())
+        return;
+    QStatusBar* status = m_pMainWnd->statusBarWidget();
+    const QString earlier = status->toolTip();
+    status->setToolTip(earlier.isEmpty() ? clauses.join(QLatin1Char('\n')) : earlier + QLatin1Char('\n') + clauses.join(QLatin1Char('\n')));
+    status->showMessage(QStringLiteral("Warning: %1").arg(clauses.join(QStringLiteral("; "))));
+}
+
 void CQuillonApp::continueFolderListing(unsigned generation)
 {
     if (generation != m_openGeneration || !m_folderWalk)
@@ -371,11 +391,13 @@ void CQuillonApp::ShowListedClass(const ListedClassRef& ref, const std::string& 
     }
     const LoadedListedClass loaded = openFiles().loadListedClass(ref);
     showClass(loaded.tree, className, &loaded);
+    showReadingDisagreements();
 }
 
 void CQuillonApp::ShowClassTree(antlr::RefAST root, const std::string& className)
 {
     showClass(root, className, nullptr);
+    showReadingDisagreements();
 }
 
 void CQuillonApp::showClass(antlr::RefAST root, const std::string& className, const LoadedListedClass* listed)

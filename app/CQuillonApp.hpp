@@ -117,6 +117,7 @@ private:
     // Says where the archive just opened disagrees with itself or with the
     // JVM's reading of it (ArchiveClassEntries.hpp).
     void showArchiveDisagreements(const std::vector<std::string>& disagreements);
+    void showReadingDisagreements();
     void showListedClasses();
     // `listed`, when not null, is where the tree and its bytes came from.
     void showClass(antlr::RefAST root, const std::string& className, const LoadedListedClass* listed);

@@ -319,6 +319,21 @@ TEST_F(OpenFilesWindow, DisagreementsNameTheirFileAndShowInItsHeader)
     EXPECT_EQ(shownBytes(), simpleClass("p/A")) << "the last entry of the name is read";
 }
 
+// A super class the JVM would not find, found only by ignoring case, is a
+// warning when the class that names it is shown.
+TEST_F(OpenFilesWindow, SuperClassFoundOnlyByIgnoringCaseIsAWarning)
+{
+    const std::string jar = m_dir.file("case.jar");
+    ClassFileBuilder sub;
+    sub.thisClass("p/Sub").superClass("p/b");
+    writeArchive(jar, {{"p/B.class", simpleClass("p/B")}, {"p/Sub.class", sub.build()}});
+    m_app.OpenFile(jar);
+    list().setCurrentRow(rowOf("p.Sub"));
+    const QString clause = QStringLiteral("case.jar: p/B.class found for p/b only by ignoring case");
+    EXPECT_EQ(frame().statusBarWidget()->currentMessage(), "Warning: " + clause);
+    EXPECT_TRUE(frame().statusBarWidget()->toolTip().endsWith(clause));
+}
+
 TEST_F(OpenFilesWindow, AClassFileThatDoesNotParseSaysWhyInItsHeader)
 {
     writeTwoJars();
