@@ -12,25 +12,6 @@
 #include "Text.hpp"
 
 #include <algorithm>
-#include <fstream>
-
-namespace {
-
-bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || static_cast<std::size_t>(size) > kMaxArchiveEntrySize)
-        return false;
-    in.seekg(0);
-    bytes.resize(static_cast<std::size_t>(size));
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
-}
-
-} // namespace
 
 OtherFileClasses::OtherFileClasses(const std::string& otherPath)
 {
@@ -41,7 +22,7 @@ OtherFileClasses::OtherFileClasses(const std::string& otherPath)
             listed.push_back({dottedNameOfClassFile(file), Place{root == "/" ? "/" + file : root + "/" + file, ""}});
     } else if (isClassFilePath(otherPath)) {
         std::vector<unsigned char> bytes;
-        if (!readWholeFile(otherPath, bytes)) {
+        if (!readClassFileBytes(otherPath, bytes)) {
             m_openProblem = "cannot be read";
             return;
         }
@@ -80,7 +61,7 @@ void OtherFileClasses::listArchive(const std::string& archivePath, const std::st
 
 bool OtherFileClasses::readBytes(const Place& place, std::vector<unsigned char>& bytes) const
 {
-    return place.entry.empty() ? readWholeFile(place.archive, bytes)
+    return place.entry.empty() ? readClassFileBytes(place.archive, bytes)
                                : readArchiveEntryBytes(place.archive, place.entry, bytes);
 }
 

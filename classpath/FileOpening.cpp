@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 
 bool isClassFilePath(const std::string& path)
 {
@@ -112,4 +113,18 @@ std::vector<std::string> openClassSources(const std::string& path)
 {
     resetClassSources();
     return addClassSources(path).names;
+}
+
+bool readClassFileBytes(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || static_cast<std::size_t>(size) > kMaxArchiveEntrySize)
+        return false;
+    in.seekg(0);
+    bytes.resize(static_cast<std::size_t>(size));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }

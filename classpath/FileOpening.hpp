@@ -41,6 +41,10 @@ struct ListedSources {
 };
 ListedSources addClassSources(const std::string& path);
 
+// The bytes of the loose class file at `path`; false when it cannot be
+// read, is empty or is larger than an archive entry may be.
+bool readClassFileBytes(const std::string& path, std::vector<unsigned char>& bytes);
+
 // Whether `path` names a loose class file rather than an archive.
 bool isClassFilePath(const std::string& path);
 

@@ -11,7 +11,6 @@
 #include "Text.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <numeric>
 
 namespace {
@@ -40,20 +39,6 @@ void sortListed(OpenFile& file)
     }
     file.classes = std::move(classes);
     file.locations = std::move(locations);
-}
-
-bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || static_cast<std::size_t>(size) > kMaxArchiveEntrySize)
-        return false;
-    in.seekg(0);
-    bytes.resize(static_cast<std::size_t>(size));
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
 } // namespace
@@ -160,7 +145,7 @@ bool OpenFiles::readClassBytes(const ListedClassRef& ref, std::vector<unsigned c
                                          location.substr(nested + 2), bytes);
         return readArchiveEntryBytes(file.path, location, bytes);
     }
-    return readWholeFile(location, bytes);
+    return readClassFileBytes(location, bytes);
 }
 
 std::optional<ListedClassRef> OpenFiles::findListed(std::size_t file, const std::string& listedName) const
