@@ -293,7 +293,7 @@ bool ReferenceQuery::parseNumber(const std::string& input, NumberValue& number)
 bool ReferenceQuery::matchesText(std::string_view text) const
 {
     if (m_match == TextMatch::Regex)
-        return contains(text, m_required) && m_regex->search(text);
+        return (m_required.empty() || contains(text, m_required)) && m_regex->search(text);
     if (m_match == TextMatch::Containing)
         return contains(text, m_text);
     if (!m_ignoreCase)
