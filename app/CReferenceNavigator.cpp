@@ -434,7 +434,7 @@ void CReferenceNavigator::findInClasses(const QString& text, int mode, bool igno
             title = QStringLiteral("texts containing \"%1\"").arg(text);
             break;
         }
-    } catch (const std::regex_error& error) {
+    } catch (const RegexError& error) {
         status(QStringLiteral("\"%1\" is no regular expression: %2").arg(text, QString::fromUtf8(error.what())));
         return;
     }

@@ -158,6 +158,20 @@ void BM_QueryStringRegex(benchmark::State& state)
 }
 BENCHMARK(BM_QueryStringRegex)->Unit(benchmark::kMillisecond);
 
+// Expressions without plain characters that every match holds: each
+// distinct string constant is matched.
+void BM_QueryStringRegexWordOnly(benchmark::State& state)
+{
+    runQuery(state, ReferenceQuery::forString("^[a-z]+$", TextMatch::Regex, false));
+}
+BENCHMARK(BM_QueryStringRegexWordOnly)->Unit(benchmark::kMillisecond);
+
+void BM_QueryStringRegexDigits(benchmark::State& state)
+{
+    runQuery(state, ReferenceQuery::forString("[0-9]{3}", TextMatch::Regex, true));
+}
+BENCHMARK(BM_QueryStringRegexDigits)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -2,8 +2,6 @@
 #include "Commands.hpp"
 #include "ReferenceListing.hpp"
 
-#include <regex>
-
 // Every use of a string or number constant, or every Utf8 text, in the
 // classes of the FILEs.
 int runSearch(const Arguments& args)
@@ -40,7 +38,7 @@ int runSearch(const Arguments& args)
     } else if (kind == "--regex") {
         try {
             query = ReferenceQuery::forString(value, TextMatch::Regex, ignoreCase);
-        } catch (const std::regex_error& error) {
+        } catch (const RegexError& error) {
             throw UsageError{"'" + value + "' is no regular expression: " + error.what()};
         }
     } else if (kind == "--string") {

@@ -1,6 +1,7 @@
 #include "ReferenceQuery.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -39,26 +40,94 @@ bool namesClassInDescriptor(const std::string& descriptor, const std::string& in
 // Whether `c` is `folded` once an ASCII capital is taken as lower case.
 bool sameFolded(char c, char folded) { return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == folded; }
 
-// Where the character class opening at `at` ends: at its first ']' not
-// escaped, as ECMAScript reads it ("[]" matches nothing, "[^]" anything);
-// the pattern's size when it does not end.
+// Where the character class opening at `at` ends: at its first ']' that is
+// neither escaped, nor its first character ("[]a]" and "[^]a]" hold ']'),
+// nor the end of a named class such as "[:alpha:]"; the pattern's size when
+// it does not end.
 std::size_t classEnd(const std::string& pattern, std::size_t at)
 {
     std::size_t end = at + 1;
     if (end < pattern.size() && pattern[end] == '^')
         ++end;
-    while (end < pattern.size() && pattern[end] != ']')
-        end += pattern[end] == '\\' ? 2 : 1;
+    if (end < pattern.size() && pattern[end] == ']')
+        ++end;
+    while (end < pattern.size() && pattern[end] != ']') {
+        if (pattern[end] == '\\') {
+            end += 2;
+            continue;
+        }
+        if (pattern[end] == '[' && end + 1 < pattern.size() && std::strchr(":.=", pattern[end + 1])) {
+            // A named class runs to the same mark before ']', if no ']'
+            // comes first; else the '[' is a character of the class.
+            const char mark = pattern[end + 1];
+            std::size_t close = end + 2;
+            while (close < pattern.size() && pattern[close] != ']' && !(pattern[close] == mark && close + 1 < pattern.size() && pattern[close + 1] == ']'))
+                ++close;
+            if (close < pattern.size() && pattern[close] == mark) {
+                end = close + 2;
+                continue;
+            }
+        }
+        ++end;
+    }
     return std::min(end, pattern.size());
 }
 
-// The longest run of plain characters that every match of the ECMAScript
-// expression `pattern` must hold, or "". Only what is surely required is
-// taken: nothing from an expression with an alternative, nor from groups,
-// classes, escapes of classes or the bounds of a quantifier; a character a
-// quantifier may leave out ends the run before it.
+// Where the escape starting at `at` (a '\') ends: past what follows it as
+// far as it could belong to it (\d, \1, \x41, \x{41}, \p{^Lu}, \cJ,
+// \k<name>, \g'name').
+std::size_t escapeEnd(const std::string& pattern, std::size_t at)
+{
+    std::size_t end = at + 2;
+    const auto closing = [&](char open) -> char {
+        switch (open) {
+        case '{': return '}';
+        case '<': return '>';
+        case '\'': return '\'';
+        default: return 0;
+        }
+    };
+    if (at + 1 < pattern.size() && pattern[at + 1] == 'c')
+        ++end; // \c and the character it controls, whatever it is
+    while (end < pattern.size()) {
+        if (std::isalnum(static_cast<unsigned char>(pattern[end]))) {
+            ++end;
+        } else if (const char close = closing(pattern[end])) {
+            const std::size_t found = pattern.find(close, end + 1);
+            end = found == std::string::npos ? pattern.size() : found + 1;
+        } else {
+            break;
+        }
+    }
+    return std::min(end, pattern.size());
+}
+
+// Whether `pattern` holds what changes how the plain characters after it
+// read, or whether they are reached at all: an option set in the middle
+// ("(?i)", "(?x)"), a verb ("(*ACCEPT)", "(*UTF)"), or quoting ("\Q...\E").
+bool changesReading(const std::string& pattern)
+{
+    if (pattern.find("(*") != std::string::npos || pattern.find("\\Q") != std::string::npos)
+        return true;
+    for (std::size_t at = pattern.find("(?"); at != std::string::npos; at = pattern.find("(?", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < pattern.size() && (std::isalpha(static_cast<unsigned char>(pattern[end])) || pattern[end] == '-' || pattern[end] == '^'))
+            ++end;
+        if (end > at + 2 && end < pattern.size() && pattern[end] == ')')
+            return true;
+    }
+    return false;
+}
+
+// The longest run of plain characters that every match of the expression
+// `pattern` must hold, or "". Only what is surely required is taken:
+// nothing from an expression with an alternative or one that changes how it
+// reads, nor from groups, classes, escapes of classes or the bounds of a
+// quantifier; a character a quantifier may leave out ends the run before it.
 std::string requiredCharacters(const std::string& pattern)
 {
+    if (changesReading(pattern))
+        return std::string();
     std::string best, run;
     bool lastInRun = false; // whether the last atom read is the run's last character
     const auto endRun = [&] {
@@ -73,22 +142,15 @@ std::string requiredCharacters(const std::string& pattern)
         if (c == '|')
             return std::string();
         if (c == '\\') {
-            const auto wordLike = [&](std::size_t i) {
-                return i < pattern.size()
-                    && (std::isalnum(static_cast<unsigned char>(pattern[i])) || std::strchr("{}<>", pattern[i]));
-            };
-            if (at + 1 < pattern.size() && !wordLike(at + 1) && depth == 0) {
+            if (at + 1 < pattern.size() && !std::isalnum(static_cast<unsigned char>(pattern[at + 1])) && depth == 0) {
                 run += pattern[++at]; // an escaped character stands for itself
                 lastInRun = true;
                 continue;
             }
-            // A class, a back-reference or a character by its code (\d,
-            // \1, \x41, \u0041, \cJ, \k<name>): what follows it is passed
-            // over as far as it could belong to it.
+            // A class, an anchor, a back-reference or a character by its
+            // code: none is taken.
             endRun();
-            ++at;
-            while (wordLike(at + 1))
-                ++at;
+            at = escapeEnd(pattern, at) - 1;
             continue;
         }
         if (c == '[') {
@@ -149,25 +211,9 @@ ReferenceQuery ReferenceQuery::forString(const std::string& text, TextMatch matc
     query.m_ignoreCase = ignoreCase;
     query.m_text = ignoreCase ? foldCase(text) : text;
     if (match == TextMatch::Regex) {
-        auto flags = std::regex::ECMAScript;
-        // Only whether it matches is asked: without a back-reference, the
-        // groups need not be kept, which makes each search faster.
-        bool backReference = false;
-        for (std::size_t at = text.find('\\'); at != std::string::npos && !backReference; at = text.find('\\', at + 2))
-            backReference = at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '9';
-        if (!backReference)
-            flags |= std::regex::nosubs;
-        if (ignoreCase)
-            flags |= std::regex::icase;
-        query.m_regex = std::make_shared<const std::regex>(text, flags);
-        query.m_required = requiredCharacters(text);
-        if (ignoreCase) {
-            // Letters beyond ASCII fold as the expression's locale says:
-            // no shortcut then.
-            const bool ascii = std::all_of(query.m_required.begin(), query.m_required.end(),
-                                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-            query.m_required = ascii ? foldCase(query.m_required) : std::string();
-        }
+        query.m_regex = std::make_shared<const RegexMatcher>(text, ignoreCase);
+        // The expression folds ASCII letters only, as foldCase does.
+        query.m_required = ignoreCase ? foldCase(requiredCharacters(text)) : requiredCharacters(text);
     }
     return query;
 }
@@ -247,7 +293,7 @@ bool ReferenceQuery::parseNumber(const std::string& input, NumberValue& number)
 bool ReferenceQuery::matchesText(std::string_view text) const
 {
     if (m_match == TextMatch::Regex)
-        return contains(text, m_required) && std::regex_search(text.begin(), text.end(), *m_regex);
+        return (m_required.empty() || contains(text, m_required)) && m_regex->search(text);
     if (m_match == TextMatch::Containing)
         return contains(text, m_text);
     if (!m_ignoreCase)

@@ -12,9 +12,9 @@
 #define QUILLON_INSPECT_REFERENCEQUERY_HPP
 
 #include "ClassReferences.hpp"
+#include "RegexMatcher.hpp"
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +28,8 @@ public:
     // `descriptor` "" for every overload (and for a field); a descriptor
     // starting with '(' asks for a method only.
     static ReferenceQuery forMember(const std::string& owner, const std::string& name, const std::string& descriptor);
-    // Throws std::regex_error for a malformed expression.
+    // A regular expression is a Perl-compatible one over the bytes of the
+    // text (see RegexMatcher); throws RegexError for a malformed one.
     static ReferenceQuery forString(const std::string& text, TextMatch match, bool ignoreCase);
     static ReferenceQuery forText(const std::string& text, TextMatch match, bool ignoreCase);
     static ReferenceQuery forNumber(const NumberValue& number);
@@ -84,7 +85,7 @@ private:
     std::string m_text; // folded when ignoring case
     TextMatch m_match = TextMatch::Exact;
     bool m_ignoreCase = false;
-    std::shared_ptr<const std::regex> m_regex;
+    std::shared_ptr<const RegexMatcher> m_regex;
     // Characters every match of the expression holds (lower case when
     // ignoring case); "" when none is known. Texts without them are passed
     // over without running the expression.

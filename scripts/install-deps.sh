@@ -19,6 +19,7 @@ packages=(
   desktop-file-utils appstream # the package test validates the menu entry and metainfo
   dpkg-dev                    # dpkg-shlibdeps: the package's run-time dependencies
   cmake g++ pkg-config make
+  libpcre2-dev                # regular-expression searches (compiled to machine code)
 )
 
 missing=()

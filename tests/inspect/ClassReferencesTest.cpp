@@ -603,9 +603,23 @@ TEST(ReferenceQuery, TextMatchesEachWay)
         {TextMatch::Regex, false, "(ab)?cd", "cd", true},
         {TextMatch::Regex, false, "[xy]z\\.", "yz.", true},
         {TextMatch::Regex, false, "[xy]z\\.", "yzq", false},
-        {TextMatch::Regex, false, "[^](]abc)?", "x", true}, // "[^]" is any character, the group optional
-        {TextMatch::Regex, false, "\\x41bc", "Abc", true},           // characters by their codes
-        {TextMatch::Regex, false, "\\u0041-", "A-", true},
+        {TextMatch::Regex, false, "[]abc]d", "]d", true}, // a ']' first in a class is one of its characters
+        {TextMatch::Regex, false, "[^]abc]d", "xd", true},
+        {TextMatch::Regex, false, "[[:alpha:]xyz]", "q", true}, // a named class does not end the class
+        {TextMatch::Regex, false, "\\x41bc", "Abc", true},     // characters by their codes
+        {TextMatch::Regex, false, "\\x{41}-", "A-", true},
+        {TextMatch::Regex, false, "\\p{^Lu}", "a", true},
+        {TextMatch::Regex, false, "(?<n>a)\\k'n'", "aa", true},
+        // What changes how the characters after it read, or whether they
+        // are reached.
+        {TextMatch::Regex, false, "(?i)ABC", "abc", true},
+        {TextMatch::Regex, false, "(?x)a b c", "abc", true},
+        {TextMatch::Regex, false, "a(*ACCEPT)bcd", "a", true},
+        {TextMatch::Regex, false, "\\Q)\\E(abc)?", ")", true},
+        // Bytes, not UTF-8 characters; case folds A to Z only.
+        {TextMatch::Regex, false, "^.$", "\xc3\xa9", false},
+        {TextMatch::Regex, false, "^\xc0\x80$", "\xc0\x80", true}, // NUL as modified UTF-8 writes it
+        {TextMatch::Regex, true, "\xc3\x89", "\xc3\xa9", false},
         {TextMatch::Regex, true, "HTTP://\\w+\\.COM", "see http://x.com", true},
         {TextMatch::Regex, true, "HTTP://\\w+\\.COM", "see http://x.org", false},
     };
@@ -613,6 +627,32 @@ TEST(ReferenceQuery, TextMatchesEachWay)
         const ReferenceQuery query = ReferenceQuery::forString(c.pattern, c.match, c.ignoreCase);
         EXPECT_EQ(query.matchesText(c.text), c.matches) << c.pattern << " / " << c.text;
     }
+}
+
+// A malformed expression is an error that says what is wrong and where; UTF
+// mode is refused, since the texts need not be valid UTF-8.
+TEST(ReferenceQuery, MalformedRegexSaysWhere)
+{
+    for (const char* pattern : {"(", "a)", "[a", "x{3,1}", "(*UTF)a"}) {
+        try {
+            ReferenceQuery::forString(pattern, TextMatch::Regex, false);
+            ADD_FAILURE() << pattern << " was taken";
+        } catch (const RegexError& error) {
+            EXPECT_NE(std::string(error.what()).find("at offset"), std::string::npos) << error.what();
+        }
+    }
+}
+
+// A string constant may be 65,535 bytes long: an expression that backtracks
+// through each of its characters still finds its match.
+TEST(ReferenceQuery, RegexMatchesTheLongestStringConstant)
+{
+    std::string text;
+    for (std::size_t i = 0; i < 65535; ++i)
+        text += i % 3 == 0 ? 'a' : 'b';
+    const ReferenceQuery query = ReferenceQuery::forString("^(a|b)*$", TextMatch::Regex, false);
+    EXPECT_TRUE(query.matchesText(text));
+    EXPECT_FALSE(query.matchesText(text + "c"));
 }
 
 // A search of Utf8 texts runs along the index's stored characters: what it
