@@ -431,8 +431,7 @@ public:
     }
 
 private:
-    int m_bootstrapCount = -1;
-
+    int m_bootstrapCount = -1; // the entries of the BootstrapMethods attribute, once read
 };
 
 } // namespace

@@ -23,6 +23,7 @@ enum Rule {
 #undef QUILLON_FORMAT_RULE
 };
 
+// Read once from the parsed class; every area reports into `problems`.
 struct CheckedClass {
     explicit CheckedClass(const RefAST& root);
 
@@ -36,6 +37,9 @@ struct CheckedClass {
     std::vector<Problem> problems;
 };
 
+// Each area's checks derive from this and see the class through it; an
+// area calls another's checks (a method's attributes, its code) through
+// m_checked.
 class AreaCheck {
 public:
     explicit AreaCheck(CheckedClass& checked);
