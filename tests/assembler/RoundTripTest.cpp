@@ -1,0 +1,5 @@
+#include "ClassAssembler.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(ClassText, Placeholder) { SUCCEED(); }
