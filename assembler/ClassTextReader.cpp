@@ -572,6 +572,7 @@ void TextReading::readRows(AttributeModel& attribute, int headerIndent)
 LabelRef TextReading::labelRef(LineCursor& cursor, const char* what)
 {
     LabelRef label;
+    cursor.blanks();
     label.at = cursor.position();
     const std::string word = cursor.word();
     if (word.empty())

@@ -207,7 +207,7 @@ void TextReading::readInstructionLine(CodeModel& code, const SourceLine& line,
         readOperands(code, cursor, instruction, mnemonic);
     }
     cursor.expectEnd();
-    if (!numbered)
+    if (!numbered && instruction.kind == ItemKind::Instruction)
         code.hasNewLines = true;
     code.instructions.push_back(std::move(instruction));
 }
