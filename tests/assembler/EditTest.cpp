@@ -262,3 +262,77 @@ TEST(CodeAsText, ReplacingOneMethodsCodeKeepsEveryOtherByte)
 }
 
 } // namespace
+
+namespace {
+
+// Stands in for the frame engine: answers what it is given to answer and
+// remembers what it was asked.
+class ScriptedFrames : public FrameComputation {
+public:
+    ComputedFrames answer;
+    std::vector<std::size_t> askedFor;
+    ByteVector classSeen;
+
+    ComputedFrames compute(const std::vector<unsigned char>& classBytes, std::size_t methodIndex) override
+    {
+        askedFor.push_back(methodIndex);
+        classSeen = classBytes;
+        return answer;
+    }
+};
+
+ComputedType objectType(const char* name)
+{
+    ComputedType type;
+    type.tag = 7;
+    type.className = name;
+    return type;
+}
+
+ComputedType intType()
+{
+    ComputedType type;
+    type.tag = 1;
+    return type;
+}
+
+TEST(CodeAsText, AnEditedMethodTakesTheFramesTheEngineComputes)
+{
+    ScriptedFrames engine;
+    engine.answer.ok = true;
+    engine.answer.maxStack = 4;
+    engine.answer.maxLocals = 2;
+    engine.answer.initialLocals = {intType()};
+    engine.answer.frames = {{32, {intType()}, {}},
+                            {34, {intType()}, {objectType("java/lang/RuntimeException")}},
+                            {39, {intType(), objectType("java/util/ArrayList")}, {}}};
+    const std::string text =
+        replaced(kBase, "         0: iload_0\n", std::string(kInsertedCall) + "         0: iload_0\n");
+    AssemblyOptions options;
+    options.frames = &engine;
+    const std::string edited = replaced(text, "        28: iconst_0\n", "            iinc          0, 1\n        28: iconst_0\n");
+    const AssemblyResult result = assembleClass(edited, options);
+    ASSERT_TRUE(result.ok()) << messages(result);
+    EXPECT_EQ(messages(result), "");
+    EXPECT_EQ(engine.askedFor, std::vector<std::size_t>{0});
+    const std::string again = classText(result.bytes);
+    for (const char* line : {"      stack=4, locals=2", "        32: same", "        34: same_locals_1_stack_item stack=[ #13 ]",
+                             "        39: append locals=[ #30 ]", "  #30 = Class              #29            // java/util/ArrayList"})
+        EXPECT_TRUE(hasLine(again, line)) << line << "\n" << again;
+
+    // A class the engine cannot find is an error at the instruction that needs it.
+    engine.answer = ComputedFrames();
+    engine.answer.error = "p/Missing is neither open nor in the JDK";
+    engine.answer.errorOffset = 12;
+    const AssemblyResult refused = assembleClass(edited, options);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.errors.front().line, placeOf(edited, "         4: iload_0").first);
+    EXPECT_EQ(refused.errors.front().text, "p/Missing is neither open nor in the JDK");
+
+    // Code as it was written is not the engine's to change.
+    engine.askedFor.clear();
+    EXPECT_TRUE(assembleClass(kBase, options).ok());
+    EXPECT_TRUE(engine.askedFor.empty());
+}
+
+} // namespace
