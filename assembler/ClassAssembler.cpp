@@ -4,6 +4,7 @@
 #include "ClassFileWriter.hpp"
 #include "ClassText.hpp"
 #include "CodeAssembly.hpp"
+#include "CodeTables.hpp"
 #include "DetachedParse.hpp"
 #include "TextReading.hpp"
 #include "TreeAssembly.hpp"
@@ -106,9 +107,8 @@ VerificationType modelType(const ComputedType& type, PoolEditor& editor)
     if (type.tag == 7)
         out.index = editor.classEntry(type.className);
     if (type.tag == 8) {
+        out.offset = offsetLabel(type.newOffset);
         out.offset.final = true;
-        out.offset.value = type.newOffset;
-        out.offset.name = std::to_string(type.newOffset);
     }
     return out;
 }
@@ -126,9 +126,8 @@ std::vector<FrameModel> compactFrames(const ComputedFrames& computed, PoolEditor
     };
     for (const ComputedFrame& frame : computed.frames) {
         FrameModel out;
+        out.at = offsetLabel(frame.offset);
         out.at.final = true;
-        out.at.value = frame.offset;
-        out.at.name = std::to_string(frame.offset);
         const std::vector<ComputedType>& locals = frame.locals;
         const bool sameLocals = locals.size() == previous->size() && startsWith(locals, *previous);
         if (sameLocals && frame.stack.empty()) {

@@ -3,6 +3,7 @@
 #include "TextReading.hpp"
 
 #include "Mnemonics.hpp"
+#include "ParserSupport.hpp"
 #include "TextEscapes.hpp"
 #include "TextLayout.hpp"
 
@@ -38,7 +39,8 @@ const StructuredName kStructured[] = {
     {"LocalVariableTypeTable", AttributeForm::LocalVariableTypes},
 };
 
-const int kMaxNesting = 64; // element values and annotations inside one another
+// The parser's bounds: deeper nesting would not read back.
+const int kMaxNesting = kMaxElementValueNesting;
 
 // A float or double as Java writes it (1.5f, -0.0, 1.0E-5, NaN, Infinity),
 // with or without its suffix.
@@ -306,6 +308,10 @@ void TextReading::readPool(ClassModel& model)
             break;
         }
         cursor.expectEnd();
+        if (entry.bytes.size() > 0xFFFF)
+            cursor.failAt(valueAt, "a Utf8 entry holds at most 65535 bytes, this one " + std::to_string(entry.bytes.size()));
+        if (entry.units.size() > 0xFFFF)
+            cursor.failAt(valueAt, "a Unicode entry holds at most 65535 units");
         const bool wide = entry.tag == PoolTag::Long || entry.tag == PoolTag::Double;
         if (slots.size() + (wide ? 2 : 1) > 0x10000)
             failAtLine(*line, "the constant pool holds at most 65535 slots");
@@ -485,9 +491,12 @@ AttributeModel TextReading::readAttribute()
 void TextReading::readRows(AttributeModel& attribute, int headerIndent)
 {
     if (attribute.form == AttributeForm::Code) {
+        if (++m_codeDepth > kMaxCodeNesting)
+            throw TextError{attribute.at, "Code attributes nested deeper than " + std::to_string(kMaxCodeNesting)};
         attribute.code = std::make_shared<CodeModel>();
         attribute.code->at = attribute.at;
         readCode(*attribute.code, headerIndent);
+        --m_codeDepth;
         return;
     }
     while (const SourceLine* line = peek()) {
@@ -544,7 +553,7 @@ void TextReading::readRows(AttributeModel& attribute, int headerIndent)
         case AttributeForm::AnnotationDefault:
             if (!cursor.takeWord("default_value") || !cursor.take(':'))
                 cursor.expected("default_value: and the value");
-            attribute.defaultValue = elementValue(cursor, 0);
+            attribute.defaultValue = elementValue(cursor, 1);
             break;
         case AttributeForm::Raw:
             while (!cursor.atEnd()) {
@@ -674,10 +683,10 @@ FrameModel TextReading::frame(LineCursor& cursor, bool stackMap)
     return frame;
 }
 
+// `depth`: the element values this annotation stands in; its own values
+// stand one deeper.
 AnnotationModel TextReading::annotation(LineCursor& cursor, int depth)
 {
-    if (depth > kMaxNesting)
-        cursor.fail("annotations nested deeper than " + std::to_string(kMaxNesting));
     AnnotationModel annotation;
     annotation.type = cursor.poolIndex("the annotation's type");
     cursor.expect('(', "'('");
@@ -702,7 +711,7 @@ ElementValueModel TextReading::elementValue(LineCursor& cursor, int depth)
     switch (tag) {
     case '@':
         cursor.take('@');
-        value.annotation = std::make_shared<AnnotationModel>(annotation(cursor, depth + 1));
+        value.annotation = std::make_shared<AnnotationModel>(annotation(cursor, depth));
         return value;
     case '[':
         cursor.take('[');

@@ -46,41 +46,36 @@ std::uint32_t bigEndianAt(const std::vector<unsigned char>& bytes, std::size_t a
     return value;
 }
 
-// A Float as javap writes it, or its bits where that would not read back to them.
-std::string floatValueText(std::uint32_t bits)
+// A Float or Double as javap writes it, or its bits where that text would
+// not read back to them.
+template <class Real, class Bits>
+std::string realValueText(Bits bits, Bits canonicalNaN, std::string (*javaText)(Real), Real (*read)(const char*, char**),
+                          const char* suffix)
 {
-    float value;
+    Real value;
     std::memcpy(&value, &bits, sizeof value);
     if (std::isnan(value)) {
-        if (bits == 0x7FC00000u)
-            return "NaNf";
+        if (bits == canonicalNaN)
+            return std::string("NaN") + suffix;
     } else {
-        const std::string text = javaFloatText(value);
-        const float back = std::strtof(text.c_str(), nullptr);
+        const std::string text = javaText(value);
+        const Real back = read(text.c_str(), nullptr);
         if (std::memcmp(&back, &value, sizeof value) == 0)
-            return text + "f";
+            return text + suffix;
     }
-    char raw[32];
-    std::snprintf(raw, sizeof raw, "bits=0x%08x", static_cast<unsigned>(bits));
+    char raw[40];
+    std::snprintf(raw, sizeof raw, "bits=0x%0*llx", static_cast<int>(2 * sizeof bits), static_cast<unsigned long long>(bits));
     return raw;
+}
+
+std::string floatValueText(std::uint32_t bits)
+{
+    return realValueText<float, std::uint32_t>(bits, 0x7FC00000u, javaFloatText, std::strtof, "f");
 }
 
 std::string doubleValueText(std::uint64_t bits)
 {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    if (std::isnan(value)) {
-        if (bits == 0x7FF8000000000000ull)
-            return "NaNd";
-    } else {
-        const std::string text = javaDoubleText(value);
-        const double back = std::strtod(text.c_str(), nullptr);
-        if (std::memcmp(&back, &value, sizeof value) == 0)
-            return text + "d";
-    }
-    char raw[40];
-    std::snprintf(raw, sizeof raw, "bits=0x%016llx", static_cast<unsigned long long>(bits));
-    return raw;
+    return realValueText<double, std::uint64_t>(bits, 0x7FF8000000000000ull, javaDoubleText, std::strtod, "d");
 }
 
 } // namespace

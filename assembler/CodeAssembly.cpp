@@ -65,7 +65,7 @@ AssembledCode assembleCode(const CodeModel& code, std::vector<TextError>& errors
         offset += lengthAt(in, static_cast<std::uint32_t>(offset));
         if (offset > 0xFFFFFFFFull) {
             errors.push_back({in.at, "the code is longer than a class file can hold"});
-            return out;
+            offset = 0xFFFFFFFFull;
         }
     }
     out.offsets.push_back(static_cast<std::uint32_t>(offset));

@@ -28,22 +28,13 @@ void putU2(std::vector<unsigned char>& out, std::uint32_t value)
     out.push_back(static_cast<unsigned char>(value));
 }
 
-LabelRef numericLabel(std::uint32_t offset)
-{
-    LabelRef label;
-    label.numeric = true;
-    label.value = offset;
-    label.name = std::to_string(offset);
-    return label;
-}
-
 bool readType(Reader& in, VerificationType& type)
 {
     type.tag = static_cast<std::uint8_t>(in.u1());
     if (type.tag == 7)
         type.index = static_cast<std::uint16_t>(in.u2());
     else if (type.tag == 8)
-        type.offset = numericLabel(in.u2());
+        type.offset = offsetLabel(in.u2());
     return in.ok && type.tag <= 8;
 }
 
@@ -78,6 +69,15 @@ void writeTypes(const std::vector<VerificationType>& types, const LabelPlace& pl
 }
 
 } // namespace
+
+LabelRef offsetLabel(std::uint32_t offset)
+{
+    LabelRef label;
+    label.numeric = true;
+    label.value = offset;
+    label.name = std::to_string(offset);
+    return label;
+}
 
 bool readStackMapTable(const std::vector<unsigned char>& info, std::vector<FrameModel>& frames)
 {
@@ -123,7 +123,7 @@ bool readStackMapTable(const std::vector<unsigned char>& info, std::vector<Frame
         const std::int64_t offset = previous + 1 + delta;
         if (offset > 0xFFFF)
             return false; // beyond any code; only the raw bytes keep it
-        frame.at = numericLabel(static_cast<std::uint32_t>(offset));
+        frame.at = offsetLabel(static_cast<std::uint32_t>(offset));
         previous = offset;
         frames.push_back(std::move(frame));
     }
@@ -146,7 +146,7 @@ bool readLocalVariableTypeTable(const std::vector<unsigned char>& info, std::vec
     const unsigned count = in.u2();
     for (unsigned i = 0; i < count && in.ok; ++i) {
         LocalVariableRow row;
-        row.start = numericLabel(in.u2());
+        row.start = offsetLabel(in.u2());
         row.length = in.u2();
         row.name = static_cast<std::uint16_t>(in.u2());
         row.descriptor = static_cast<std::uint16_t>(in.u2());

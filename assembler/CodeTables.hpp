@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The label that an offset of the code as the text gave it stands for.
+LabelRef offsetLabel(std::uint32_t offset);
+
 // The frames of a StackMapTable's info bytes, each at its absolute offset
 // (a numeric label). False when the bytes are not a whole, well-formed
 // table, or would not be written back as they are.

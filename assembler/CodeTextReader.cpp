@@ -341,7 +341,7 @@ void TextReading::readSwitch(LineCursor& cursor, InstructionModel& instruction, 
         cursor.expect('=', "'='");
         std::vector<unsigned char> padding;
         const std::string digits = cursor.word();
-        for (std::size_t i = 0; i + 1 < digits.size() + 1 && i < digits.size(); i += 2) {
+        for (std::size_t i = 0; i < digits.size(); i += 2) {
             const std::string pair = digits.substr(i, 2);
             if (pair.size() != 2 || !std::isxdigit(static_cast<unsigned char>(pair[0])) ||
                 !std::isxdigit(static_cast<unsigned char>(pair[1])))

@@ -254,38 +254,50 @@ std::uint16_t PoolEditor::add(PoolEntry entry, const std::string& meaning)
     return index;
 }
 
-std::uint16_t PoolEditor::utf8(const std::string& bytes)
+template <class Make>
+std::uint16_t PoolEditor::findOrAdd(const std::string& meaning, Make make)
 {
-    const std::string meaning = key(PoolTag::Utf8, bytes);
     if (const std::uint16_t found = find(meaning))
         return found;
+    PoolEntry entry = make();
+    return entry.tag == 0 ? 0 : add(std::move(entry), meaning);
+}
+
+namespace {
+
+// An entry of `tag` with its indexes; no entry (tag 0) when one is missing.
+PoolEntry entryOf(std::uint8_t tag, std::uint16_t first, std::uint16_t second = 1)
+{
     PoolEntry entry;
-    entry.tag = PoolTag::Utf8;
-    entry.bytes = bytes;
-    return add(std::move(entry), meaning);
+    if (first != 0 && second != 0) {
+        entry.tag = tag;
+        entry.first = first;
+        entry.second = second;
+    }
+    return entry;
+}
+
+} // namespace
+
+std::uint16_t PoolEditor::utf8(const std::string& bytes)
+{
+    return findOrAdd(key(PoolTag::Utf8, bytes), [&] {
+        PoolEntry entry;
+        entry.tag = PoolTag::Utf8;
+        entry.bytes = bytes;
+        return entry;
+    });
 }
 
 std::uint16_t PoolEditor::classEntry(const std::string& internalName)
 {
-    const std::string meaning = key(PoolTag::Class, internalName);
-    if (const std::uint16_t found = find(meaning))
-        return found;
-    PoolEntry entry;
-    entry.tag = PoolTag::Class;
-    entry.first = utf8(internalName);
-    return entry.first ? add(std::move(entry), meaning) : 0;
+    return findOrAdd(key(PoolTag::Class, internalName), [&] { return entryOf(PoolTag::Class, utf8(internalName)); });
 }
 
 std::uint16_t PoolEditor::nameAndType(const std::string& name, const std::string& descriptor)
 {
-    const std::string meaning = key(PoolTag::NameAndType, name + '\0' + descriptor);
-    if (const std::uint16_t found = find(meaning))
-        return found;
-    PoolEntry entry;
-    entry.tag = PoolTag::NameAndType;
-    entry.first = utf8(name);
-    entry.second = utf8(descriptor);
-    return entry.first && entry.second ? add(std::move(entry), meaning) : 0;
+    return findOrAdd(key(PoolTag::NameAndType, name + '\0' + descriptor),
+                     [&] { return entryOf(PoolTag::NameAndType, utf8(name), utf8(descriptor)); });
 }
 
 std::uint16_t PoolEditor::memberRef(std::uint8_t tag, const std::string& owner, const std::string& name,
@@ -293,14 +305,11 @@ std::uint16_t PoolEditor::memberRef(std::uint8_t tag, const std::string& owner, 
 {
     index();
     const std::string ownerName = owner.empty() ? classNameAt(m_thisClass) : owner;
-    const std::string meaning = key(tag, ownerName + '\0' + name + '\0' + descriptor);
-    if (const std::uint16_t found = find(meaning))
-        return found;
-    PoolEntry entry;
-    entry.tag = tag;
-    entry.first = owner.empty() && tagAt(m_thisClass) == PoolTag::Class ? m_thisClass : classEntry(ownerName);
-    entry.second = nameAndType(name, descriptor);
-    return entry.first && entry.second ? add(std::move(entry), meaning) : 0;
+    return findOrAdd(key(tag, ownerName + '\0' + name + '\0' + descriptor), [&] {
+        const std::uint16_t ownerIndex =
+            owner.empty() && tagAt(m_thisClass) == PoolTag::Class ? m_thisClass : classEntry(ownerName);
+        return entryOf(tag, ownerIndex, nameAndType(name, descriptor));
+    });
 }
 
 bool PoolEditor::fromComment(const std::string& comment, std::uint16_t& index, std::string& error, std::size_t& errorAt)
@@ -314,7 +323,6 @@ bool PoolEditor::fromComment(const std::string& comment, std::uint16_t& index, s
     std::size_t in = 0;
     std::string owner, name, descriptor;
     PoolEntry entry;
-    std::string meaning;
 
     if (kind == "Field" || kind == "Method" || kind == "InterfaceMethod") {
         if (!readMember(rest, in, true, owner, name, descriptor, error)) {
@@ -336,13 +344,7 @@ bool PoolEditor::fromComment(const std::string& comment, std::uint16_t& index, s
             errorAt = restAt + in;
             return false;
         }
-        meaning = key(PoolTag::String, bytes);
-        index = find(meaning);
-        if (!index) {
-            entry.tag = PoolTag::String;
-            entry.first = utf8(bytes);
-            index = entry.first ? add(std::move(entry), meaning) : 0;
-        }
+        index = findOrAdd(key(PoolTag::String, bytes), [&] { return entryOf(PoolTag::String, utf8(bytes)); });
     } else if (kind == "int" || kind == "long") {
         std::string digits = rest;
         const bool isLong = kind == "long";
@@ -358,10 +360,7 @@ bool PoolEditor::fromComment(const std::string& comment, std::uint16_t& index, s
         }
         entry.tag = isLong ? PoolTag::Long : PoolTag::Integer;
         entry.bits = isLong ? static_cast<std::uint64_t>(value) : static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
-        meaning = bitsKey(entry.tag, entry.bits);
-        index = find(meaning);
-        if (!index)
-            index = add(std::move(entry), meaning);
+        index = findOrAdd(bitsKey(entry.tag, entry.bits), [&] { return entry; });
     } else if (kind == "float" || kind == "double") {
         const bool single = kind == "float";
         if (!readReal(rest, single ? 'f' : 'd', single, entry.bits)) {
@@ -369,22 +368,13 @@ bool PoolEditor::fromComment(const std::string& comment, std::uint16_t& index, s
             return false;
         }
         entry.tag = single ? PoolTag::Float : PoolTag::Double;
-        meaning = bitsKey(entry.tag, entry.bits);
-        index = find(meaning);
-        if (!index)
-            index = add(std::move(entry), meaning);
+        index = findOrAdd(bitsKey(entry.tag, entry.bits), [&] { return entry; });
     } else if (kind == "MethodType") {
         if (rest.empty()) {
             error = "expected a method descriptor";
             return false;
         }
-        meaning = key(PoolTag::MethodType, rest);
-        index = find(meaning);
-        if (!index) {
-            entry.tag = PoolTag::MethodType;
-            entry.first = utf8(rest);
-            index = entry.first ? add(std::move(entry), meaning) : 0;
-        }
+        index = findOrAdd(key(PoolTag::MethodType, rest), [&] { return entryOf(PoolTag::MethodType, utf8(rest)); });
     } else if (kind == "MethodHandle") {
         const std::size_t blank = rest.find(' ');
         const std::string referenceKind = rest.substr(0, blank);
@@ -405,14 +395,9 @@ bool PoolEditor::fromComment(const std::string& comment, std::uint16_t& index, s
                                     : kindNumber == 9 ? PoolTag::InterfaceMethodref
                                                       : PoolTag::Methodref;
         const std::uint16_t reference = memberRef(refTag, owner, name, descriptor);
-        meaning = reference ? key(PoolTag::MethodHandle, std::to_string(kindNumber) + '\0' + keyOf(reference)) : "";
-        index = reference ? find(meaning) : 0;
-        if (!index && reference) {
-            entry.tag = PoolTag::MethodHandle;
-            entry.first = static_cast<std::uint16_t>(kindNumber);
-            entry.second = reference;
-            index = add(std::move(entry), meaning);
-        }
+        if (reference)
+            index = findOrAdd(key(PoolTag::MethodHandle, std::to_string(kindNumber) + '\0' + keyOf(reference)),
+                              [&] { return entryOf(PoolTag::MethodHandle, static_cast<std::uint16_t>(kindNumber), reference); });
     } else if (kind == "InvokeDynamic" || kind == "Dynamic") {
         char* end = nullptr;
         const unsigned long bootstrap = rest.size() > 1 && rest[0] == '#' ? std::strtoul(rest.c_str() + 1, &end, 10) : 0;
@@ -425,14 +410,12 @@ bool PoolEditor::fromComment(const std::string& comment, std::uint16_t& index, s
             errorAt = restAt + in;
             return false;
         }
-        entry.tag = kind == "Dynamic" ? PoolTag::Dynamic : PoolTag::InvokeDynamic;
-        meaning = key(entry.tag, std::to_string(bootstrap) + '\0' + name + '\0' + descriptor);
-        index = find(meaning);
-        if (!index) {
-            entry.first = static_cast<std::uint16_t>(bootstrap);
-            entry.second = nameAndType(name, descriptor);
-            index = entry.second ? add(std::move(entry), meaning) : 0;
-        }
+        const std::uint8_t tag = kind == "Dynamic" ? PoolTag::Dynamic : PoolTag::InvokeDynamic;
+        index = findOrAdd(key(tag, std::to_string(bootstrap) + '\0' + name + '\0' + descriptor), [&] {
+            PoolEntry dynamic = entryOf(tag, 1, nameAndType(name, descriptor));
+            dynamic.first = static_cast<std::uint16_t>(bootstrap);
+            return dynamic;
+        });
     } else {
         errorAt = 0;
         error = "expected what the operand names, as javap writes it: Field, Method, InterfaceMethod, String, class, "

@@ -44,6 +44,10 @@ public:
 
 private:
     std::uint16_t add(PoolEntry entry, const std::string& key);
+    // The entry that means `key`, or the one `make` makes (a tag of 0: a
+    // part of it could not be added) added.
+    template <class Make>
+    std::uint16_t findOrAdd(const std::string& key, Make make);
     std::uint16_t find(const std::string& key);
     std::string keyOf(std::uint32_t index) const;
     std::string utf8At(std::uint32_t index) const;

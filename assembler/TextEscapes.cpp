@@ -1,5 +1,9 @@
 #include "TextEscapes.hpp"
 
+#include "Utf16.hpp"
+
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -48,25 +52,6 @@ bool showsAsItself(std::uint32_t c)
     return c != 0xFEFF && c < 0xFFF0;
 }
 
-void appendUtf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void appendUnitEscape(std::string& out, std::uint32_t unit)
 {
     char escaped[8];
@@ -89,61 +74,16 @@ bool appendSimpleEscape(std::string& out, std::uint32_t c)
     }
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool readHex(const std::string& text, std::size_t& at, int digits, std::uint32_t& value)
 {
-    value = 0;
-    for (int i = 0; i < digits; ++i, ++at) {
-        const int digit = at < text.size() ? hexDigit(text[at]) : -1;
-        if (digit < 0)
+    const std::size_t end = at + static_cast<std::size_t>(digits);
+    if (end > text.size())
+        return false;
+    for (std::size_t i = at; i < end; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
             return false;
-        value = value * 16 + static_cast<std::uint32_t>(digit);
-    }
-    return true;
-}
-
-// One UTF-8 character of the text at `at`; false at a byte that begins none.
-bool takeUtf8(const std::string& text, std::size_t& at, std::uint32_t& c)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    if (lead < 0x80) {
-        c = lead;
-        length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        c = lead & 0x1F;
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        c = lead & 0x0F;
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        c = lead & 0x07;
-        length = 4;
-    } else {
-        return false;
-    }
-    if (at + length > text.size())
-        return false;
-    for (std::size_t k = 1; k < length; ++k) {
-        if (!isContinuation(byte(at + k)))
-            return false;
-        c = (c << 6) | (byte(at + k) & 0x3F);
-    }
-    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < smallest[length] || c > 0x10FFFF || isSurrogate(c))
-        return false;
-    at += length;
+    std::from_chars(text.data() + at, text.data() + end, value, 16);
+    at = end;
     return true;
 }
 
@@ -200,6 +140,21 @@ bool takeEscape(const std::string& text, std::size_t& at, bool bytes, Put put, P
     return false;
 }
 
+// One character of a string at text[at]: an escape, or a UTF-8 character.
+template <class Put, class PutByte>
+bool takeCharacter(const std::string& text, std::size_t& at, bool bytes, Put put, PutByte putByte, std::string& error)
+{
+    if (text[at] == '\\')
+        return takeEscape(text, at, bytes, put, putByte, error);
+    char32_t c = 0;
+    if (!takeUtf8(text, at, c)) {
+        error = "the text is not valid UTF-8 here";
+        return false;
+    }
+    put(c);
+    return true;
+}
+
 // Surrogate pairs written as two \u escapes join again only in the byte
 // form, where each half is its own three-byte sequence anyway.
 template <class Put, class PutByte>
@@ -208,19 +163,8 @@ bool readQuoted(const std::string& text, std::size_t& at, bool bytes, Put put, P
     const std::size_t open = at;
     ++at;
     while (at < text.size() && text[at] != '"') {
-        if (text[at] == '\\') {
-            if (!takeEscape(text, at, bytes, put, putByte, error))
-                return false;
-            continue;
-        }
-        std::uint32_t c = 0;
-        const std::size_t here = at;
-        if (!takeUtf8(text, at, c)) {
-            at = here;
-            error = "the text is not valid UTF-8 here";
+        if (!takeCharacter(text, at, bytes, put, putByte, error))
             return false;
-        }
-        put(c);
     }
     if (at >= text.size()) {
         at = open;
@@ -334,17 +278,8 @@ bool modifiedUtf8FromText(const std::string& text, std::string& bytes, std::stri
     at = 0;
     const auto put = [&](std::uint32_t c) { appendModifiedUtf8(bytes, c); };
     while (at < text.size()) {
-        if (text[at] == '\\') {
-            if (!takeEscape(text, at, false, put, [](char) {}, error))
-                return false;
-            continue;
-        }
-        std::uint32_t c = 0;
-        if (!takeUtf8(text, at, c)) {
-            error = "the text is not valid UTF-8 here";
+        if (!takeCharacter(text, at, false, put, [](char) {}, error))
             return false;
-        }
-        put(c);
     }
     return true;
 }

@@ -70,7 +70,8 @@ std::string shown(const std::string& text)
 std::vector<SourceLine> splitLines(const std::string& text)
 {
     std::vector<SourceLine> lines;
-    std::size_t start = 0;
+    // A byte-order mark that an editor put first is no part of the text.
+    std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     int number = 1;
     while (start < text.size()) {
         std::size_t stop = text.find_first_of("\r\n", start);

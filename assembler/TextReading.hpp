@@ -68,6 +68,7 @@ private:
 
     const std::vector<SourceLine>& m_lines;
     std::size_t m_next = 0;
+    int m_codeDepth = 0;
     Diagnostics& m_diagnostics;
     ClassModel* m_model = nullptr;
     std::unique_ptr<PoolEditor> m_editor;

@@ -14,31 +14,21 @@ namespace {
 
 // A Float or Double that gives back exactly its bits, NaNs of any payload
 // included (the parser's nodes hold every NaN as the canonical one).
-class ExactFloatAST : public FloatAST {
+template <class Node, class Bits, int Type>
+class ExactRealAST : public Node {
 public:
-    explicit ExactFloatAST(std::uint32_t bits) : FloatAST(T::CONSTANT_FLOAT, floatFromBits(bits))
+    explicit ExactRealAST(Bits bits, typename Node::value_type value) : Node(Type, value)
     {
-        for (int i = 0; i < 4; ++i)
-            m_bytes[i] = static_cast<unsigned char>(bits >> (24 - 8 * i));
+        for (std::size_t i = 0; i < sizeof bits; ++i)
+            m_bytes[i] = static_cast<unsigned char>(bits >> (8 * (sizeof bits - 1 - i)));
     }
     const unsigned char* getBytes() override { return m_bytes; }
 
 private:
-    unsigned char m_bytes[4];
+    unsigned char m_bytes[sizeof(Bits)];
 };
-
-class ExactDoubleAST : public DoubleAST {
-public:
-    explicit ExactDoubleAST(std::uint64_t bits) : DoubleAST(T::CONSTANT_DOUBLE, doubleFromBits(bits))
-    {
-        for (int i = 0; i < 8; ++i)
-            m_bytes[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-    }
-    const unsigned char* getBytes() override { return m_bytes; }
-
-private:
-    unsigned char m_bytes[8];
-};
+using ExactFloatAST = ExactRealAST<FloatAST, std::uint32_t, T::CONSTANT_FLOAT>;
+using ExactDoubleAST = ExactRealAST<DoubleAST, std::uint64_t, T::CONSTANT_DOUBLE>;
 
 // A subtree and the number of bytes the writer writes for it.
 struct Built {
@@ -63,15 +53,6 @@ const LabelPlace kNoCode = [](const LabelRef& label, std::uint32_t& offset, std:
     offset = label.value;
     return true;
 };
-
-LabelRef numericLabel(std::uint32_t value)
-{
-    LabelRef label;
-    label.numeric = true;
-    label.value = value;
-    label.name = std::to_string(value);
-    return label;
-}
 
 class TreeBuilder {
 public:
@@ -312,7 +293,7 @@ Built TreeBuilder::attribute(AttributeModel& attribute, const LabelPlace& place,
             const std::uint16_t start = offsetOf(row.start, place);
             std::uint32_t length = row.length;
             if (codeMoved && row.start.numeric) {
-                const LabelRef end = numericLabel(row.start.value + row.length);
+                const LabelRef end = offsetLabel(row.start.value + row.length);
                 std::uint32_t endOffset = 0;
                 std::string why;
                 if (!place(end, endOffset, why))
@@ -426,9 +407,13 @@ RefAST TreeBuilder::poolNode()
         case PoolTag::Integer:
             node = intNode(T::CONSTANT_INTEGER, static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.bits)));
             break;
-        case PoolTag::Float: node = RefAST(new ExactFloatAST(static_cast<std::uint32_t>(entry.bits))); break;
+        case PoolTag::Float: {
+            const auto bits = static_cast<std::uint32_t>(entry.bits);
+            node = RefAST(new ExactFloatAST(bits, floatFromBits(bits)));
+            break;
+        }
         case PoolTag::Long: node = RefAST(new LongAST(T::CONSTANT_LONG, static_cast<std::int64_t>(entry.bits))); break;
-        case PoolTag::Double: node = RefAST(new ExactDoubleAST(entry.bits)); break;
+        case PoolTag::Double: node = RefAST(new ExactDoubleAST(entry.bits, doubleFromBits(entry.bits))); break;
         case PoolTag::Class: node = shortNode(T::CONSTANT_CLASS, entry.first); break;
         case PoolTag::String:
             node = withChildren(stringNode(T::CONSTANT_STRING), {shortNode(T::STRING_INDEX, entry.first)});
