@@ -3,9 +3,13 @@
 // and the text shows it the way a user can read and keep it.
 #include "AssemblerTestSupport.hpp"
 
+#include "ClassText.hpp"
+#include "DetachedParse.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -136,6 +140,14 @@ std::vector<OddClass> oddClasses()
          },
          {"4: same_extended", "5: full locals=[ uninitialized 0 ] stack=[]", "StackMapTable: bytes",
           "4: frame locals=[ int, tag 9 ] stack=[ #"}},
+        {"a list that states more entries than the class, which ends inside it, holds",
+         [] {
+             ClassFileBuilder b = baseClass();
+             const std::uint16_t type = b.utf8("Lp/A;");
+             b.addAttribute(Bytes().u2(b.nameIndex("RuntimeVisibleAnnotations")).u4(6).u2(2).u2(type).u2(0));
+             return b.build();
+         },
+         {"RuntimeVisibleAnnotations: count=2"}},
         {"annotations of every element kind, and a default",
          [] {
              ClassFileBuilder b = baseClass();
@@ -170,6 +182,22 @@ TEST(ClassTextRoundTrip, ClassesWithWhatCompilersRarelyWriteComeBackByteForByte)
         EXPECT_EQ(messages(result), "");
         EXPECT_EQ(result.bytes, bytes) << text;
     }
+}
+
+TEST(ClassTextRoundTrip, AClassTheTextCannotHoldIsSaidSo)
+{
+    // The class ends inside an annotation that states two element values
+    // and holds none: no text gives that back, so none is written.
+    ClassFileBuilder b = baseClass();
+    const std::uint16_t type = b.utf8("Lp/A;");
+    b.addAttribute(Bytes().u2(b.nameIndex("RuntimeVisibleAnnotations")).u4(6).u2(1).u2(type).u2(2));
+    const ByteVector bytes = b.build();
+    const DetachedParse parsed = parseDetached(bytes);
+    ASSERT_TRUE(parsed.tree) << parsed.error;
+    std::ostringstream text;
+    std::string error;
+    EXPECT_FALSE(writeClassText(text, parsed.tree, bytes, error));
+    EXPECT_NE(error.find("states more element values than the class holds"), std::string::npos) << error;
 }
 
 } // namespace
