@@ -117,7 +117,7 @@ void TextWriting::hexLines(const std::vector<unsigned char>& data, int indent, c
         std::string line(static_cast<std::size_t>(indent), ' ');
         line += at == 0 ? firstPrefix : prefix;
         for (std::size_t i = at; i < data.size() && i < at + 16; ++i) {
-            line += i == at && line.back() == ' ' ? "" : " ";
+            line += i == at && (line.empty() || line.back() == ' ') ? "" : " ";
             line += digits[data[i] >> 4];
             line += digits[data[i] & 0xF];
         }
