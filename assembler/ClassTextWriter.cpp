@@ -353,12 +353,23 @@ void TextWriting::localVariableRows(const std::vector<LocalVariableRow>& rows, i
 {
     const std::string pad(static_cast<std::size_t>(indent), ' ');
     out << pad << "Start  Length  Slot  Name   Signature\n";
+    // javap's columns: start in five, length in seven after a blank, slot in five after a blank.
+    const auto column = [](std::string& line, const std::string& value, std::size_t width) {
+        line.append(value.size() < width ? width - value.size() : 0, ' ');
+        line += value;
+    };
     for (const LocalVariableRow& row : rows) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%5u %7u %5u  %-6s %s", static_cast<unsigned>(row.start.value),
-                      static_cast<unsigned>(row.length), static_cast<unsigned>(row.slot),
-                      indexText(row.name).c_str(), indexText(row.descriptor).c_str());
-        out << withComment(pad + text, indent, pool.describe(row.name) + " " + pool.describe(row.descriptor)) << '\n';
+        std::string line = pad;
+        column(line, std::to_string(row.start.value), 5);
+        column(line, std::to_string(row.length), 8);
+        column(line, std::to_string(row.slot), 6);
+        line += "  ";
+        const std::string name = indexText(row.name);
+        line += name;
+        line.append(name.size() < 6 ? 7 - name.size() : 1, ' ');
+        line += indexText(row.descriptor);
+        out << withComment(std::move(line), indent, pool.describe(row.name) + " " + pool.describe(row.descriptor))
+            << '\n';
     }
 }
 
@@ -472,9 +483,9 @@ void TextWriting::rawAttribute(const AttributeNode& attribute, int indent)
             if (decodedLine.depth == 0)
                 continue; // the attribute's own line: the header says it
             std::string text = rowPad + "// " + std::string(static_cast<std::size_t>(2 * (decodedLine.depth - 1)), ' ') +
-                               decodedLine.text;
+                               oneLine(decodedLine.text);
             if (!decodedLine.comment.empty())
-                text += "  // " + decodedLine.comment;
+                text += "  // " + oneLine(decodedLine.comment);
             out << text << '\n';
         }
         if (!decoded.complete)
@@ -560,15 +571,22 @@ void TextWriting::poolEntries()
         default:
             throw TextWritingError{"constant-pool entry #" + std::to_string(index) + " is of no kind the text knows"};
         }
-        char head[64];
-        std::snprintf(head, sizeof head, "%5s = %-18s ", indexText(index).c_str(), ConstantPoolView::kindName(type));
-        std::string line = head + value;
+        // javap's columns: the index right-aligned in five, the kind left-aligned in eighteen.
+        const std::string number = indexText(index);
+        const char* kind = ConstantPoolView::kindName(type);
+        std::string line(number.size() < 5 ? 5 - number.size() : 0, ' ');
+        line += number;
+        line += " = ";
+        line += kind;
+        line.append(std::strlen(kind) < 18 ? 19 - std::strlen(kind) : 1, ' ');
+        line += value;
         if (commented) {
-            if (value.size() < 14)
-                line += std::string(14 - value.size(), ' ');
-            line += " // " + pool.describe(index);
+            line.append(value.size() < 14 ? 14 - value.size() : 0, ' ');
+            line += " // ";
+            line += oneLine(pool.describe(index));
         }
-        out << line << '\n';
+        line += '\n';
+        out << line;
     }
 }
 

@@ -31,8 +31,8 @@ std::string hexBytes(const unsigned char* data, std::size_t size)
 std::string instructionLine(const Instruction& in, const std::vector<unsigned char>& code, const ConstantPoolView& pool,
                             int indent)
 {
-    std::string line = javapInstruction(in, [&pool](std::uint32_t index) { return pool.instructionComment(index); },
-                                        indent);
+    std::string line = javapInstruction(
+        in, [&pool](std::uint32_t index) { return oneLine(pool.instructionComment(index)); }, indent);
     const OperandLayout layout = in.info->layout;
     if (layout == OperandLayout::TableSwitch || layout == OperandLayout::LookupSwitch) {
         const std::size_t padding = (4 - (in.offset + 1) % 4) % 4;

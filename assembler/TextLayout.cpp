@@ -9,8 +9,17 @@ std::string withComment(std::string line, int indent, const std::string& comment
     if (comment.empty())
         return line;
     const std::size_t column = static_cast<std::size_t>(indent + kCommentColumn);
-    line += line.size() < column ? std::string(column - line.size(), ' ') : std::string(" ");
-    return line + "// " + comment;
+    line.append(line.size() < column ? column - line.size() : 1, ' ');
+    line += "// ";
+    line += oneLine(comment);
+    return line;
+}
+
+std::string oneLine(std::string text)
+{
+    for (std::size_t at = text.find_first_of("\r\n"); at != std::string::npos; at = text.find_first_of("\r\n", at + 2))
+        text.replace(at, 1, text[at] == '\n' ? "\\n" : "\\r");
+    return text;
 }
 
 bool isIdentifier(const std::string& text)

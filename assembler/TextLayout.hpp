@@ -17,6 +17,10 @@ constexpr int kCommentColumn = 40;
 // then "// " and the comment; the line alone when the comment is empty.
 std::string withComment(std::string line, int indent, const std::string& comment);
 
+// A comment's text kept on its line: a line break in it (a name of a
+// hostile class may hold one) is written \n or \r.
+std::string oneLine(std::string text);
+
 // An attribute name as a header writes it: as it is when it is a Java
 // identifier, otherwise quoted.
 std::string attributeNameText(const std::string& name);

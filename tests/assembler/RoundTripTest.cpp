@@ -140,6 +140,18 @@ std::vector<OddClass> oddClasses()
          },
          {"4: same_extended", "5: full locals=[ uninitialized 0 ] stack=[]", "StackMapTable: bytes",
           "4: frame locals=[ int, tag 9 ] stack=[ #"}},
+        {"names with line breaks, in the comments that show them",
+         [] {
+             ClassFileBuilder b = baseClass();
+             const std::string name("a\rb\nc");
+             const std::uint16_t self = b.rawEntry(Bytes().u1(10).u2(b.classRef("p/Odd")).u2(
+                 b.rawEntry(Bytes().u1(12).u2(b.utf8(name)).u2(b.utf8("()V")))));
+             const Bytes code = Bytes().u1(0xb8).u2(self).u1(0xb1);
+             b.addField(0x0002, "x\ny", "I");
+             b.addMethod(0x000a, name, "()V", {b.attribute("Code", codeInfo(code))});
+             return b.build();
+         },
+         {"// Method p/Odd.\"a\\rb\\nc\":()V", "#7 = Utf8               \"a\\rb\\nc\"", "void a\\rb\\nc()"}},
         {"a list that states more entries than the class, which ends inside it, holds",
          [] {
              ClassFileBuilder b = baseClass();
