@@ -127,10 +127,37 @@ void TextWriting::hexLines(const std::vector<unsigned char>& data, int indent, c
 
 std::string TextWriting::classComment(std::uint16_t index) const
 {
-    if (index == 0)
-        return "";
-    std::string name;
-    return pool.classNameAt(index, name) ? javapName(name) : pool.describe(index);
+    return index == 0 ? std::string() : described(index);
+}
+
+const std::string& TextWriting::remembered(Memo& memo, std::uint32_t index,
+                                           std::string (ConstantPoolView::*text)(std::uint32_t) const) const
+{
+    // An index past the pool is described each time: it says what is wrong.
+    if (index >= pool.count()) {
+        static thread_local std::string wrong;
+        wrong = oneLine((pool.*text)(index));
+        return wrong;
+    }
+    if (memo.texts.empty()) {
+        memo.texts.resize(pool.count());
+        memo.made.resize(pool.count());
+    }
+    if (!memo.made[index]) {
+        memo.texts[index] = oneLine((pool.*text)(index));
+        memo.made[index] = true;
+    }
+    return memo.texts[index];
+}
+
+const std::string& TextWriting::described(std::uint32_t index) const
+{
+    return remembered(m_described, index, &ConstantPoolView::describe);
+}
+
+const std::string& TextWriting::operandComment(std::uint32_t index) const
+{
+    return remembered(m_operandComments, index, &ConstantPoolView::instructionComment);
 }
 
 // ---- Attributes -----------------------------------------------------------------
@@ -368,7 +395,7 @@ void TextWriting::localVariableRows(const std::vector<LocalVariableRow>& rows, i
         line += name;
         line.append(name.size() < 6 ? 7 - name.size() : 1, ' ');
         line += indexText(row.descriptor);
-        out << withComment(std::move(line), indent, pool.describe(row.name) + " " + pool.describe(row.descriptor))
+        out << withComment(std::move(line), indent, described(row.name) + " " + described(row.descriptor))
             << '\n';
     }
 }
@@ -517,7 +544,9 @@ void TextWriting::poolEntries()
         const auto pair = [&](char separator) {
             return indexText(shortChild(entry, 0)) + separator + indexText(shortChild(entry, 1));
         };
-        const ByteRange range = dynamic_cast<const ValueAST&>(*entry).byteRange();
+        const auto valueAt = [&entry](std::uint32_t skip) {
+            return dynamic_cast<const ValueAST&>(*entry).byteRange().start + skip;
+        };
         switch (type) {
         case T::CONSTANT_UTF8: {
             const std::string text = entry->getText();
@@ -534,7 +563,7 @@ void TextWriting::poolEntries()
             commented = false;
             break;
         case T::CONSTANT_FLOAT:
-            value = floatValueText(bigEndianAt(bytes, range.start + 1, 4));
+            value = floatValueText(bigEndianAt(bytes, valueAt(1), 4));
             commented = false;
             break;
         case T::CONSTANT_LONG:
@@ -542,8 +571,8 @@ void TextWriting::poolEntries()
             commented = false;
             break;
         case T::CONSTANT_DOUBLE:
-            value = doubleValueText(std::uint64_t(bigEndianAt(bytes, range.start + 1, 4)) << 32 |
-                                    bigEndianAt(bytes, range.start + 5, 4));
+            value = doubleValueText(std::uint64_t(bigEndianAt(bytes, valueAt(1), 4)) << 32 |
+                                    bigEndianAt(bytes, valueAt(5), 4));
             commented = false;
             break;
         case T::CONSTANT_CLASS:
@@ -583,7 +612,7 @@ void TextWriting::poolEntries()
         if (commented) {
             line.append(value.size() < 14 ? 14 - value.size() : 0, ' ');
             line += " // ";
-            line += oneLine(pool.describe(index));
+            line += described(index);
         }
         line += '\n';
         out << line;

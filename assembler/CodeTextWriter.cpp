@@ -28,11 +28,11 @@ std::string hexBytes(const unsigned char* data, std::size_t size)
 // javap's line for an instruction, with what javap leaves out and the
 // bytes still hold: a switch's padding when it is not zeros, the last byte
 // of invokeinterface and the two of invokedynamic when they are not zero.
-std::string instructionLine(const Instruction& in, const std::vector<unsigned char>& code, const ConstantPoolView& pool,
+std::string instructionLine(const Instruction& in, const std::vector<unsigned char>& code, const TextWriting& writing,
                             int indent)
 {
-    std::string line = javapInstruction(
-        in, [&pool](std::uint32_t index) { return oneLine(pool.instructionComment(index)); }, indent);
+    std::string line =
+        javapInstruction(in, [&writing](std::uint32_t index) { return writing.operandComment(index); }, indent);
     const OperandLayout layout = in.info->layout;
     if (layout == OperandLayout::TableSwitch || layout == OperandLayout::LookupSwitch) {
         const std::size_t padding = (4 - (in.offset + 1) % 4) % 4;
@@ -74,7 +74,7 @@ void writeCodeAttribute(TextWriting& writing, const AttributeNode& attribute, in
     CodeReader reader(bytes->data(), bytes->size());
     Instruction instruction;
     while (reader.next(instruction))
-        out << instructionLine(instruction, *bytes, writing.pool, inner) << '\n';
+        out << instructionLine(instruction, *bytes, writing, inner) << '\n';
     char label[32];
     if (reader.faulted()) {
         const std::uint32_t at = reader.fault().offset;

@@ -2,6 +2,7 @@
 
 #include "Utf16.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -227,6 +228,9 @@ bool isPlainModifiedUtf8(const std::string& bytes)
 {
     if (bytes.empty() || bytes.front() == ' ' || bytes.back() == ' ' || bytes.find("//") != std::string::npos)
         return false;
+    // Most entries are printable ASCII: no need to decode them.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; }))
+        return true;
     for (std::size_t at = 0; at < bytes.size();) {
         const Decoded c = decodeShortest(bytes, at);
         if (c.length == 0 || c.value == '"' || c.value == '\\' || !showsAsItself(c.value))

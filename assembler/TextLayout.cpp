@@ -2,6 +2,7 @@
 
 #include "TextEscapes.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string withComment(std::string line, int indent, const std::string& comment)
@@ -17,6 +18,8 @@ std::string withComment(std::string line, int indent, const std::string& comment
 
 std::string oneLine(std::string text)
 {
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }))
+        return text;
     for (std::size_t at = text.find_first_of("\r\n"); at != std::string::npos; at = text.find_first_of("\r\n", at + 2))
         text.replace(at, 1, text[at] == '\n' ? "\\n" : "\\r");
     return text;

@@ -19,6 +19,7 @@ struct TextWritingError {
 };
 
 struct TextWriting {
+public:
     TextWriting(std::ostream& out, const RefAST& classRoot, const std::vector<unsigned char>& bytes);
 
     std::ostream& out;
@@ -56,6 +57,20 @@ struct TextWriting {
     std::string classList(const std::vector<std::uint16_t>& classes) const;
     // The name of the class at `index` as javap writes it, or what is wrong.
     std::string classComment(std::uint16_t index) const;
+    // pool.describe(index), kept: local variables, frames and classes name
+    // the same few entries again and again.
+    const std::string& described(std::uint32_t index) const;
+    // pool.instructionComment(index), kept the same way for the operands of code.
+    const std::string& operandComment(std::uint32_t index) const;
+
+private:
+    struct Memo {
+        std::vector<std::string> texts;
+        std::vector<bool> made;
+    };
+    const std::string& remembered(Memo& memo, std::uint32_t index, std::string (ConstantPoolView::*text)(std::uint32_t) const) const;
+    mutable Memo m_described;
+    mutable Memo m_operandComments;
 };
 
 #endif
