@@ -140,8 +140,10 @@ void TextReading::readHeader(ClassModel& model)
                 failAtLine(*line, std::string(key) + " is given twice");
             seen = true;
         };
-        if (cursor.takeWord("minor") || cursor.takeWord("major")) {
-            const bool isMinor = line->text.compare(line->begin, 5, "minor") == 0;
+        const std::string key = cursor.peekWord();
+        if (key == "minor" || key == "major") {
+            const bool isMinor = key == "minor";
+            cursor.word();
             if (!cursor.takeWord("version"))
                 cursor.expected("version");
             cursor.expect(':', "':'");

@@ -363,20 +363,29 @@ void TextReading::readSwitch(LineCursor& cursor, InstructionModel& instruction, 
             row.expectEnd();
             break;
         }
-        if (row.takeWord("default")) {
-            row.expect(':', "':'");
-            instruction.target = labelRef(row, "the default target");
-            haveDefault = true;
-        } else {
-            const std::size_t keyAt = row.offset();
-            const auto key = static_cast<std::int32_t>(row.integer("a case's value, or default", INT32_MIN, INT32_MAX));
-            if (table && !instruction.cases.empty() && key != static_cast<std::int64_t>(instruction.cases.back().first) + 1)
-                row.failAt(keyAt, "a tableswitch's cases follow each other: expected " +
-                                      std::to_string(static_cast<std::int64_t>(instruction.cases.back().first) + 1));
-            row.expect(':', "':'");
-            instruction.cases.emplace_back(key, labelRef(row, "the case's target"));
+        try {
+            if (row.takeWord("default")) {
+                row.expect(':', "':'");
+                instruction.target = labelRef(row, "the default target");
+                haveDefault = true;
+            } else {
+                const std::size_t keyAt = row.offset();
+                const auto key =
+                    static_cast<std::int32_t>(row.integer("a case's value, or default", INT32_MIN, INT32_MAX));
+                if (table && !instruction.cases.empty() &&
+                    key != static_cast<std::int64_t>(instruction.cases.back().first) + 1)
+                    row.failAt(keyAt, "a tableswitch's cases follow each other: expected " +
+                                          std::to_string(static_cast<std::int64_t>(instruction.cases.back().first) + 1));
+                row.expect(':', "':'");
+                instruction.cases.emplace_back(key, labelRef(row, "the case's target"));
+            }
+            row.expectEnd();
+        } catch (const TextError& error) {
+            // A case's error is its own: the rest of the switch still reads.
+            m_diagnostics.errors.push_back(error);
+            if (m_diagnostics.errors.size() >= kMaxErrors)
+                throw;
         }
-        row.expectEnd();
     }
     if (!haveDefault)
         throw TextError{instruction.at, "the switch has no default"};

@@ -196,6 +196,10 @@ TEST(CodeAsText, ErrorsNameTheirLineAndColumnAndWhatWasExpected)
          "a value must lie between -128 and 127"},
         {"a label defined twice", "        26: iconst_2", "        25: iconst_2", "25",
          "the label 25 is defined twice"},
+        {"a string without its closing quote", "  #14 = Utf8               java/lang/RuntimeException",
+         "  #14 = Utf8               \"java/lang", "\"", "the string has no closing quote"},
+        {"an escape that is none", "  #14 = Utf8               java/lang/RuntimeException",
+         "  #14 = Utf8               \"java\\qlang\"", "\\q", "\\q is no escape here"},
         {"an entry out of order", "  #13 = Class              #14", "  #15 = Class              #14", "#15",
          "expected #13"},
     };
