@@ -24,6 +24,8 @@ int runEdit(const Arguments& args);
 int runVerify(const Arguments& args);
 int runRefs(const Arguments& args);
 int runSearch(const Arguments& args);
+int runDisasm(const Arguments& args);
+int runAsm(const Arguments& args);
 
 const std::vector<Command>& commands();
 

@@ -1,6 +1,7 @@
 // quillon-cli edit: edits classes of a file through the class-file writer
 // and saves them, into a new file or in place.
 #include "AccessFlags.hpp"
+#include "ClassAssembler.hpp"
 #include "ClassEdit.hpp"
 #include "CliSupport.hpp"
 #include "Commands.hpp"
@@ -8,8 +9,10 @@
 #include "FileSaving.hpp"
 #include "PoolValueText.hpp"
 
+#include <fstream>
 #include <iostream>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -29,7 +32,7 @@ struct EditArguments {
 bool takesValue(const std::string& option)
 {
     return option == "--set-pool" || option == "--set-flags" || option == "--set-version" ||
-           option == "--remove-attribute";
+           option == "--remove-attribute" || option == "--code";
 }
 
 bool appliesToEveryClass(const std::string& option)
@@ -67,7 +70,8 @@ EditArguments parseArguments(const Arguments& args)
     if (positional.size() == 2)
         parsed.className = positional[1];
     if (parsed.operations.empty())
-        throw UsageError{"no operation given (--set-pool, --set-flags, --set-version, --remove-attribute, --strip-debug)"};
+        throw UsageError{"no operation given (--set-pool, --set-flags, --set-version, --remove-attribute, --strip-debug, "
+                         "--code)"};
     if (parsed.inPlace == !parsed.output.empty())
         throw UsageError{"give either -o OUT or --in-place"};
     return parsed;
@@ -82,6 +86,42 @@ FlagContext contextOf(FlagsOwner owner)
     }
 }
 
+// --code NAME:DESCRIPTOR=TEXTFILE: the method's code assembled from the
+// text in TEXTFILE. Warnings go to the standard error stream as they come;
+// the errors, each at its line and column of TEXTFILE, are the refusal.
+EditOutcome replaceCode(const std::string& value, const ClassFileBytes& bytes)
+{
+    EditOutcome outcome;
+    const std::size_t colon = value.find(":(");
+    const std::size_t equals = colon == std::string::npos ? std::string::npos : value.find('=', colon);
+    if (colon == std::string::npos || colon == 0 || equals == std::string::npos || equals + 1 == value.size()) {
+        outcome.error = "--code takes NAME:DESCRIPTOR=TEXTFILE (run:(I)V=run.txt), not \"" + value + "\"";
+        return outcome;
+    }
+    const std::string name = value.substr(0, colon);
+    const std::string descriptor = value.substr(colon + 1, equals - colon - 1);
+    const std::string file = value.substr(equals + 1);
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        outcome.error = "cannot read " + file;
+        return outcome;
+    }
+    const AssemblyResult result = replaceMethodCode(bytes, name, descriptor, text.str());
+    for (const AssemblyMessage& warning : result.warnings)
+        std::cerr << messageLine(file, warning, "warning") << "\n";
+    if (!result.ok()) {
+        for (const AssemblyMessage& error : result.errors)
+            outcome.error += (outcome.error.empty() ? "" : "\n") + messageLine(file, error, "error");
+        return outcome;
+    }
+    outcome.done = true;
+    outcome.bytes = result.bytes;
+    outcome.stepName = "Replace the code of " + name + descriptor;
+    return outcome;
+}
+
 // One operation on one class's bytes.
 EditOutcome applyOperation(const Operation& operation, const ClassFileBytes& bytes)
 {
@@ -91,6 +131,8 @@ EditOutcome applyOperation(const Operation& operation, const ClassFileBytes& byt
         return stripDebugAttributes(bytes);
     if (operation.option == "--remove-attribute")
         return removeAttributesNamed(bytes, value);
+    if (operation.option == "--code")
+        return replaceCode(value, bytes);
     if (operation.option == "--set-version") {
         const auto dot = value.find('.');
         std::int32_t major = 0, minor = 0;

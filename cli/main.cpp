@@ -18,12 +18,15 @@ const char* kOverview =
     "                         the structure tree of CLASS (default: the first listed)\n"
     "  code FILE... [CLASS [METHOD]]\n"
     "                         CLASS as javap -c -p prints it: declarations and disassembled code\n"
+    "  disasm FILE... [CLASS [METHOD]]\n"
+    "                         CLASS as text that asm turns back into the same class file\n"
+    "  asm TEXT -o OUT        assemble the text of a class into a class file\n"
     "  diff [--raw] [--ignore NAMES] A B\n"
     "                         compare two classes, or every class of two archives or folders\n"
     "  check FILE...          load every listed class; report the ones that fail\n"
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "  edit FILE [CLASS] OPERATION... (-o OUT | --in-place)\n"
-    "                         change constants, flags, the version or attributes and save\n"
+    "                         change constants, flags, the version, attributes or code and save\n"
     "  verify FILE... [CLASS] check every listed class (or CLASS) against the rules of the format\n"
     "  refs FILE... TARGET [--hierarchy]\n"
     "                         every use of a class, field or method in the classes of the FILEs\n"
@@ -82,6 +85,22 @@ const std::vector<Command>& commands()
          "class cannot be loaded, has no such method or has code that does not decode. Several FILEs\n"
          "open together as one class path; CLASS is then named FILE: NAME, as list prints it.\n",
          runCode},
+        {"disasm",
+         "usage: quillon-cli disasm FILE... [CLASS [METHOD]]\n"
+         "Prints CLASS (default: the first listed) as text that quillon-cli asm turns back into the same\n"
+         "class file: the version, flags and names of the class, every constant-pool entry in order,\n"
+         "the fields and methods and every attribute in order, code as javap -c prints it. A pool index\n"
+         "is written #N, with what the entry means as a comment. METHOD (run:(I)V or run(I)V) prints\n"
+         "only that method's Code attribute, as edit --code takes it. Exit status 1 when the class\n"
+         "cannot be read or parsed, or has no such method.\n",
+         runDisasm},
+        {"asm",
+         "usage: quillon-cli asm TEXT -o OUT\n"
+         "Assembles TEXT, a class as disasm prints it (edited or not), into the class file OUT.\n"
+         "What the text does not change comes back byte for byte. An error names its line and column\n"
+         "and what was expected there; warnings say what was kept as written. Exit status 1 when the\n"
+         "text has errors (nothing is written), 2 unusable arguments or files.\n",
+         runAsm},
         {"diff",
          "usage: quillon-cli diff [--raw] [--ignore NAME[,NAME...]] A B\n"
          "Compares two classes, or every class of two archives or folders. Each side is a class file,\n"
@@ -136,6 +155,10 @@ const std::vector<Command>& commands()
          "  --remove-attribute NAME     every attribute called NAME in the class\n"
          "  --strip-debug               LineNumberTable, LocalVariableTable, LocalVariableTypeTable,\n"
          "                              SourceFile and SourceDebugExtension\n"
+         "  --code NAME:DESCRIPTOR=TEXTFILE\n"
+         "                              the method's code from TEXTFILE, a Code attribute as\n"
+         "                              disasm FILE CLASS NAME:DESCRIPTOR prints it, edited; errors name\n"
+         "                              its lines and columns\n"
          "Without CLASS, a class file's class is edited, and for an archive or folder --strip-debug and\n"
          "--remove-attribute apply to every class. Prints one line per changed class: its name and\n"
          "what changed. Exit status: 0 done, 1 an edit was refused (nothing written, the reason on the\n"

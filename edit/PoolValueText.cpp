@@ -1,5 +1,7 @@
 #include "PoolValueText.hpp"
 
+#include "Utf16.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -32,34 +34,8 @@ int hexDigit(char c)
 // past it; false at a byte that does not begin a valid character.
 bool takeUtf8(const std::string& text, std::size_t& i, std::u16string& units)
 {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::uint32_t code = 0;
-    std::size_t length = 0;
-    if (lead < 0x80) {
-        code = lead;
-        length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        code = lead & 0x1F;
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        code = lead & 0x0F;
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        code = lead & 0x07;
-        length = 4;
-    } else {
-        return false;
-    }
-    if (i + length > text.size())
-        return false;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return false;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF)
+    char32_t code = 0;
+    if (!::takeUtf8(text, i, code))
         return false;
     if (code >= 0x10000) {
         code -= 0x10000;
@@ -68,7 +44,6 @@ bool takeUtf8(const std::string& text, std::size_t& i, std::u16string& units)
     } else {
         units += static_cast<char16_t>(code);
     }
-    i += length;
     return true;
 }
 

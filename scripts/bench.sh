@@ -59,7 +59,7 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_BENCH=ON -DQUILLON_BUILD_TESTS=OFF >/dev/null
 targets=(parse_benchmark class_sources_benchmark class_list_filter_benchmark comparison_benchmark quillon-cli
-  archive_save_benchmark reference_index_benchmark)
+  archive_save_benchmark reference_index_benchmark class_text_benchmark)
 if grep -q '^QUILLON_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(tree_fill_benchmark)
 fi
@@ -106,6 +106,12 @@ awk '/BM_CopyJarAsCp\/real_time_median/ {copy = $2} /BM_CopyJarAsCpAndFlush\/rea
   | tee -a "$summary"
 
 run_benchmark reference_index "$build/bench/reference_index_benchmark"
+
+run_benchmark class_text "$build/bench/class_text_benchmark"
+# disasm against code: the class text against the javap listing, from the medians.
+awk '/BM_CodeListingOfLocalCache_median/ {code = $4} /BM_ClassTextOfLocalCache_median/ {text = $4}
+     END {if (code > 0) printf "disasm/code (LocalCache, CPU time, medians): %.2f\n", text / code}' "$summary" \
+  | tee -a "$summary"
 
 echo | tee -a "$summary"
 echo "== peak memory of quillon-cli check $jar" | tee -a "$summary"
