@@ -143,14 +143,12 @@ std::string outermostNestedEntry(const std::string& listedName)
     return separator == std::string::npos ? "" : listedName.substr(0, separator);
 }
 
-// The bytes of a listed class, from the entry or file the class list reads
-// it from; a nested archive's class from that archive.
-bool readClassBytes(const std::string& file, const std::string& name, ClassFileBytes& bytes)
+// The bytes of a listed class as the class list reads them; a nested
+// archive's class from that archive.
+bool readClassBytes(const std::string& name, ClassFileBytes& bytes)
 {
-    if (name.find(kNestedSeparator) == std::string::npos)
-        return readListedClassBytes(file, name, bytes) && !bytes.empty();
     const std::optional<ListedClassRef> ref = openFiles().findListed(0, name);
-    return ref && openFiles().readClassBytes(*ref, bytes) && !bytes.empty();
+    return ref && readOpenClassBytes(*ref, bytes) && !bytes.empty();
 }
 
 // The archives a save of `changed` rewrites, as the class sources name
@@ -228,7 +226,7 @@ int runEdit(const Arguments& args)
             continue;
         }
         ClassFileBytes bytes;
-        if (!readClassBytes(parsed.file, name, bytes))
+        if (!readClassBytes(name, bytes))
             throw UsageError{"cannot read the class " + name + " of " + parsed.file};
         const ClassFileBytes original = bytes;
         looseBytes = original;
