@@ -6,11 +6,13 @@
 #   share/icons/hicolor/scalable/apps/quillon.svg
 #   share/metainfo/org.quillon.Quillon.metainfo.xml  AppStream
 #   share/man/man1/quillon-cli.1.gz
+#   share/doc/quillon/copyright                      the licence, as Debian keeps it
 include(GNUInstallDirs)
 
 set(QUILLON_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS quillon-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${QUILLON_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillon)
 
 # The manual page, with the version filled in and compressed as Debian keeps
 # manual pages (-n: no time stamp, so the same sources give the same bytes).

@@ -64,4 +64,9 @@ struct MemberNodes {
     RefAST code; // the method's ATTR_CODE, or null
 };
 
+// The name an attribute has in its class file, from its kind node (the only
+// child of ATTRIBUTE_INFO_LENGTH): "Code", "LineNumberTable", or the name
+// kept with an attribute the grammar holds as raw bytes.
+std::string attributeName(const RefAST& kind);
+
 #endif

@@ -62,7 +62,8 @@ TEST_F(Package, HoldsTheProgramsAndTheirDesktopFiles)
 {
     for (const char* file : {"bin/quillon", "bin/quillon-cli", "share/applications/org.quillon.Quillon.desktop",
                              "share/icons/hicolor/scalable/apps/quillon.svg",
-                             "share/metainfo/org.quillon.Quillon.metainfo.xml", "share/man/man1/quillon-cli.1.gz"})
+                             "share/metainfo/org.quillon.Quillon.metainfo.xml", "share/man/man1/quillon-cli.1.gz",
+                             "share/doc/quillon/copyright"})
         EXPECT_TRUE(fs::exists(installed(file))) << file;
 
     const CommandResult fields = runProgram("dpkg-deb", {"-f", s_deb, "Package", "Version", "Depends"});

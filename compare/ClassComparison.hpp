@@ -38,9 +38,4 @@ ComparedItem rawItems(const RefAST& classRoot, const NodeLabel& label, const std
 // The differences between two classes; empty when they compare equal.
 std::vector<Difference> compareClasses(const RefAST& left, const RefAST& right, const ComparisonOptions& options);
 
-// The name an attribute has in its class file, from its kind node (the only
-// child of ATTRIBUTE_INFO_LENGTH): "Code", "LineNumberTable", or the name
-// kept with an attribute the grammar holds as raw bytes.
-std::string attributeName(const RefAST& kind);
-
 #endif

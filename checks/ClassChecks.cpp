@@ -1,6 +1,5 @@
 #include "ClassChecks.hpp"
 
-#include "ClassComparison.hpp"
 #include "ClassFileTokenTypes.hpp"
 #include "ClassNodes.hpp"
 #include "ConstantPoolView.hpp"

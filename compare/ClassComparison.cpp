@@ -495,34 +495,6 @@ ComparedItem rawItem(const RefAST& node, int poolNumber, const NodeLabel& label,
 
 } // namespace
 
-std::string attributeName(const RefAST& kind)
-{
-    if (!kind)
-        return std::string();
-    switch (kind->getType()) {
-    case T::ATTR_CODE: return "Code";
-    case T::ATTR_CONSTANT_VALUE: return "ConstantValue";
-    case T::ATTR_EXCEPTIONS: return "Exceptions";
-    case T::ATTR_LINE_NUMBER_TABLE: return "LineNumberTable";
-    case T::ATTR_LOCAL_VARIABLE_TABLE: return "LocalVariableTable";
-    case T::ATTR_SOURCE_FILE: return "SourceFile";
-    case T::ATTR_STACK_MAP: return "StackMap";
-    case T::ATTR_INNER_CLASSES: return "InnerClasses";
-    case T::ATTR_SYNTHETIC: return "Synthetic";
-    case T::ATTR_DEPRECATED: return "Deprecated";
-    case T::ATTR_PMG: return "PMGClass";
-    case T::ATTR_SIGNATURE: return "Signature";
-    case T::ATTR_ENCLOSINGMETHOD: return "EnclosingMethod";
-    case T::ATTR_RUNTIMEVISIBLEANNOTATIONS: return "RuntimeVisibleAnnotations";
-    case T::ATTR_RUNTIMEINVISIBLEANNOTATIONS: return "RuntimeInvisibleAnnotations";
-    case T::ANNOTATION_DEFAULT: return "AnnotationDefault";
-    default:
-        if (RefAST name = childOfType(kind, T::UNKNOWN_ATTRIBUTE_NAME))
-            return name->getText();
-        return typeNameOf(kind);
-    }
-}
-
 ComparedItem meaningItems(const RefAST& classRoot, const std::set<std::string>& ignoredAttributes)
 {
     return MeaningBuilder(classRoot, ignoredAttributes).build();
