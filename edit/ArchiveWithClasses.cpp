@@ -1,5 +1,6 @@
 #include "ArchiveWithClasses.hpp"
 
+#include "ArchiveIndex.hpp"
 #include "ArchiveReader.hpp"
 #include "ClassEntryLookup.hpp"
 #include "JarSignature.hpp"
@@ -90,6 +91,8 @@ bool archiveWithClasses(const std::string& archivePath, const std::string& archi
     ZipLayout layout;
     if (!readZipLayout(archive, layout, error))
         return false;
+    // The archive is looked at once for all the classes, not once for each.
+    const ArchiveReadRound round;
     const ClassEntryLookup lookup(archivePath, layout);
     std::map<std::size_t, ZipReplacement> replacements;
     std::map<std::string, std::map<std::string, ClassFileBytes>> nested; // by the nested archive's entry name

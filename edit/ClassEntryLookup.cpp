@@ -1,6 +1,5 @@
 #include "ClassEntryLookup.hpp"
 
-#include "ArchiveIndex.hpp"
 #include "ArchiveLayout.hpp"
 #include "ClassNames.hpp"
 #include "Text.hpp"
@@ -12,15 +11,18 @@ ClassEntryLookup::ClassEntryLookup(const std::string& archivePath, const ZipLayo
         m_entryAtCentralOffset.emplace(layout.entries[i].centralOffset - layout.base, i);
 }
 
-std::optional<std::size_t> ClassEntryLookup::namedEntry(const std::string& entryName) const
+std::optional<std::size_t> ClassEntryLookup::entryAt(const IndexedEntry& found) const
 {
-    const std::optional<IndexedEntry> found = findIndexedEntry(m_archivePath, entryName);
-    if (!found)
-        return std::nullopt;
-    const auto entry = m_entryAtCentralOffset.find(found->position.pos_in_zip_directory);
+    const auto entry = m_entryAtCentralOffset.find(found.position.pos_in_zip_directory);
     if (entry == m_entryAtCentralOffset.end())
         return std::nullopt;
     return entry->second;
+}
+
+std::optional<std::size_t> ClassEntryLookup::namedEntry(const std::string& entryName) const
+{
+    const std::optional<IndexedEntry> found = findIndexedEntry(m_archivePath, entryName);
+    return found ? entryAt(*found) : std::nullopt;
 }
 
 std::optional<std::size_t> ClassEntryLookup::classEntry(const std::string& dottedName) const
@@ -30,7 +32,7 @@ std::optional<std::size_t> ClassEntryLookup::classEntry(const std::string& dotte
         return std::nullopt;
     const std::string entryName = archiveEntryNameOf(internalName);
     for (const std::string& prefix : classEntryPrefixesOf(m_archivePath))
-        if (findIndexedEntry(m_archivePath, prefix + entryName))
-            return namedEntry(prefix + entryName);
+        if (const std::optional<IndexedEntry> found = findIndexedEntry(m_archivePath, prefix + entryName))
+            return entryAt(*found);
     return std::nullopt;
 }

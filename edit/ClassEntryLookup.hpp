@@ -8,6 +8,7 @@
 #ifndef QUILLON_EDIT_CLASSENTRYLOOKUP_HPP
 #define QUILLON_EDIT_CLASSENTRYLOOKUP_HPP
 
+#include "ArchiveIndex.hpp"
 #include "ZipRewrite.hpp"
 
 #include <cstdint>
@@ -31,6 +32,8 @@ public:
     std::optional<std::size_t> namedEntry(const std::string& entryName) const;
 
 private:
+    std::optional<std::size_t> entryAt(const IndexedEntry& found) const;
+
     std::string m_archivePath;
     // The archive's index knows an entry by where its central header lies,
     // counted as the archive's own offsets count (from the start of the
