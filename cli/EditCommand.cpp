@@ -249,7 +249,10 @@ int runEdit(const Arguments& args)
         if (bytes != original) {
             report += name + ": " + steps + "\n";
             changed.emplace(name, std::move(bytes));
-            asRead.emplace(name, original);
+            // A folder's class files are checked against them before the
+            // save; an archive is checked whole by its stamp.
+            if (!archive && !loose)
+                asRead.emplace(name, original);
         }
     }
     for (const auto& [entry, count] : leftAlone)

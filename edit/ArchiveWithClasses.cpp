@@ -8,19 +8,23 @@
 #include "ZipRewrite.hpp"
 
 #include <optional>
+#include <vector>
 
 namespace {
 
-// The nested archive entry of `layout` that the listed name "ENTRY!/NAME"
-// lies in (the longest such entry name, since an entry name may hold "!/"
-// itself), or nothing for a class of the archive's own.
-std::optional<std::size_t> nestedEntryOf(const ZipLayout& layout, const std::string& listedName)
+// The nested archive entry, among `nestedEntries` (indexes of the layout's
+// entries that are archives), that the listed name "ENTRY!/NAME" lies in:
+// the longest such entry name, since an entry name may hold "!/" itself.
+// Nothing for a class of the archive's own.
+std::optional<std::size_t> nestedEntryOf(const ZipLayout& layout, const std::vector<std::size_t>& nestedEntries,
+                                         const std::string& listedName)
 {
     std::optional<std::size_t> found;
-    for (std::size_t i = 0; i < layout.entries.size(); ++i) {
+    if (listedName.find(kNestedSeparator) == std::string::npos)
+        return found;
+    for (const std::size_t i : nestedEntries) {
         const std::string& entry = layout.entries[i].name;
-        if (isNestedArchiveEntry(entry) && listedName.size() > entry.size() + 2 &&
-            listedName.compare(0, entry.size(), entry) == 0 &&
+        if (listedName.size() > entry.size() + 2 && listedName.compare(0, entry.size(), entry) == 0 &&
             listedName.compare(entry.size(), 2, kNestedSeparator) == 0 &&
             (!found || entry.size() > layout.entries[*found].name.size()))
             found = i;
@@ -95,9 +99,13 @@ bool archiveWithClasses(const std::string& archivePath, const std::string& archi
     const ArchiveReadRound round;
     const ClassEntryLookup lookup(archivePath, layout);
     std::map<std::size_t, ZipReplacement> replacements;
+    std::vector<std::size_t> nestedEntries;
+    for (std::size_t i = 0; i < layout.entries.size(); ++i)
+        if (isNestedArchiveEntry(layout.entries[i].name))
+            nestedEntries.push_back(i);
     std::map<std::string, std::map<std::string, ClassFileBytes>> nested; // by the nested archive's entry name
     for (const auto& [name, bytes] : classes) {
-        if (const std::optional<std::size_t> inside = nestedEntryOf(layout, name)) {
+        if (const std::optional<std::size_t> inside = nestedEntryOf(layout, nestedEntries, name)) {
             const std::string& entry = layout.entries[*inside].name;
             nested[entry].emplace(name.substr(entry.size() + 2), bytes);
             continue;

@@ -11,15 +11,14 @@
 #include "ArchiveIndex.hpp"
 #include "ZipRewrite.hpp"
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 class ClassEntryLookup {
 public:
     // `layout` is that of the bytes of the archive `archivePath` (a file,
-    // or a nested archive opened before) as they are now.
+    // or a nested archive opened before) as they are now; it must outlive
+    // the lookup.
     ClassEntryLookup(const std::string& archivePath, const ZipLayout& layout);
 
     // The index in the layout's entries of the entry from which the class
@@ -35,11 +34,7 @@ private:
     std::optional<std::size_t> entryAt(const IndexedEntry& found) const;
 
     std::string m_archivePath;
-    // The archive's index knows an entry by where its central header lies,
-    // counted as the archive's own offsets count (from the start of the
-    // zip, past any bytes before it): the same place in the layout is the
-    // same entry, whatever the names.
-    std::unordered_map<std::uint64_t, std::size_t> m_entryAtCentralOffset;
+    const ZipLayout& m_layout;
 };
 
 #endif

@@ -18,14 +18,17 @@ std::string upperAscii(std::string text)
 }
 
 // The name of an entry right in META-INF/, upper-cased; "" for any other.
+// Called for every entry of an archive saved, so the folder is compared in
+// place.
 std::string metaInfFileName(const std::string& name)
 {
     static const std::string folder = "META-INF/";
-    const std::string upper = upperAscii(name);
-    if (upper.compare(0, folder.size(), folder) != 0 || upper.size() == folder.size() ||
-        upper.find('/', folder.size()) != std::string::npos)
+    if (name.size() <= folder.size() || name.find('/', folder.size()) != std::string::npos)
         return "";
-    return upper.substr(folder.size());
+    for (std::size_t i = 0; i < folder.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != folder[i])
+            return "";
+    return upperAscii(name.substr(folder.size()));
 }
 
 // One line of a manifest with its line end (CR LF, LF or CR), from `at`.
