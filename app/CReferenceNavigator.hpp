@@ -6,20 +6,23 @@
 // Alt+Right, the toolbar, the mouse's side buttons) through the places
 // visited: a class, its selected tree item, the chosen instruction and the
 // tree's scroll position.
+//
+// This holds the commands, the Navigate menu and the links of the class
+// tree; the index and its searches are CReferenceSearches, the places
+// visited and going to a place CNavigationHistory.
 #ifndef QUILLON_APP_CREFERENCENAVIGATOR_HPP
 #define QUILLON_APP_CREFERENCENAVIGATOR_HPP
 
+#include "CNavigationHistory.hpp"
+#include "CReferenceSearches.hpp"
 #include "ItemTargets.hpp"
-#include "OpenFiles.hpp"
 #include "ReferenceIndex.hpp"
 
 #include <QObject>
 
-#include <deque>
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 class CMainFrame;
 class CUsagesPane;
@@ -39,16 +42,16 @@ public:
     // forgets the places visited (a new file starts a new history).
     void startIndexing();
     void cancelIndexing();
-    bool isIndexing() const { return m_indexing; }
-    const ReferenceIndex& index() const { return *m_index; }
+    bool isIndexing() const;
+    const ReferenceIndex& index() const;
     // Runs the indexing's slices until it is done (for tests).
     void finishIndexing();
 
-    CUsagesPane* usagesPane() const { return m_pane; }
+    CUsagesPane* usagesPane() const;
     // The results of a search are listed in slices too, as they are found.
-    bool isListing() const { return !m_pending.empty(); }
+    bool isListing() const;
     void finishListing();
-    QDockWidget* usagesDock() const { return m_dock; }
+    QDockWidget* usagesDock() const;
     QAction* findUsagesAction() const { return m_findUsages; }
     QAction* findInClassesAction() const { return m_findInClasses; }
     QAction* goToDeclarationAction() const { return m_goToDeclaration; }
@@ -92,34 +95,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Place {
-        std::string className;
-        bool itemSelected = false; // a class just shown has no item selected
-        std::vector<int> itemPath; // child indexes from the top item
-        std::vector<std::vector<int>> expanded; // the expanded items' paths: the scroll's range
-        std::optional<std::size_t> instructionByte; // the chosen instruction's first byte
-        int scroll = 0;
-    };
-
-    void indexSlice(unsigned generation);
-    Place currentPlace() const;
-    bool showPlace(const Place& place);
-    bool selectClass(const std::string& className);
-    void pushBack();
-    void updateHistoryActions();
-    void listResults(const QString& title, const std::vector<IndexedUse>& uses);
-    void listSlice(unsigned generation);
-    QString resultsNote() const;
-    // The uses that name `internalName` as a super class or interface,
-    // and with `all` those of their subclasses in turn.
-    std::vector<IndexedUse> subclassUses(const std::string& internalName, bool all) const;
-    void openFindInClassesDialog();
-    void status(const QString& text);
     void hoverLink(QTreeWidgetItem* item);
 
     CMainFrame* m_frame;
-    CUsagesPane* m_pane;
-    QDockWidget* m_dock;
     QAction* m_findUsages;
     QAction* m_findInClasses;
     QAction* m_goToDeclaration;
@@ -129,20 +107,8 @@ private:
     QAction* m_allSubclasses;
     QAction* m_overriding;
 
-    std::unique_ptr<ReferenceIndex> m_index;
-    std::vector<ListedClassRef> m_classes; // what the index numbers
-    std::size_t m_next = 0;
-    bool m_indexing = false;
-    unsigned m_generation = 0;
-
-    std::vector<IndexedUse> m_pending; // found, not listed yet
-    std::size_t m_pendingNext = 0;
-    unsigned m_listGeneration = 0;
-
-    std::vector<Place> m_backPlaces;
-    std::vector<Place> m_forwardPlaces;
-    bool m_navigating = false;
-    std::optional<Place> m_lastPlace;
+    std::unique_ptr<CReferenceSearches> m_searches;
+    std::unique_ptr<CNavigationHistory> m_history;
     QTreeWidgetItem* m_hovered = nullptr; // the item shown as a link under the mouse
 };
 

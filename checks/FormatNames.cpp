@@ -1,220 +1,223 @@
 #include "FormatNames.hpp"
 
-#include <cstring>
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
-constexpr std::uint16_t kJava5 = 49;
-constexpr std::uint16_t kJava7 = 51;
+// How the parts of names are judged. From version 49 on a part is an
+// unqualified name, which may hold almost any character; before, the JVM
+// still asks for a Java identifier.
+enum class NameSyntax { JavaIdentifier, Unqualified };
 
-bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// The length of the character of modified UTF-8 that starts at `at` (1 for
-// a byte that starts none).
-std::size_t characterLength(const char* at, const char* end)
+NameSyntax syntaxOf(std::uint16_t major)
 {
-    const auto lead = static_cast<unsigned char>(*at);
-    std::size_t length = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 1;
-    if (static_cast<std::size_t>(end - at) < length)
-        length = static_cast<std::size_t>(end - at);
-    return length;
+    return major >= 49 ? NameSyntax::Unqualified : NameSyntax::JavaIdentifier;
 }
 
-// The longest part of [name, end) that makes a Java identifier (with '/'
-// between identifiers when `slashes`), as the rules before version 49
-// read names; null when not even one character is one.
-const char* skipIdentifier(const char* name, const char* end, bool slashes)
+// From this version on, <clinit> must be ()V; before, its descriptor is
+// only read as a method descriptor that returns void.
+constexpr std::uint16_t kClinitIsExactlyVoid = 51;
+constexpr std::size_t kMostArrayDimensions = 255;
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A byte of a Java identifier as the JVM reads old class files: an ASCII
+// letter or digit, '_' or '$', or any byte of a character beyond ASCII
+// (all of which it takes for identifier characters).
+bool isIdentifierByte(char c)
 {
-    bool lastWasSlash = false;
-    bool notFirst = false;
-    for (const char* p = name; p != end; notFirst = true) {
-        const char* before = p;
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 128) {
-            ++p;
-            if (isAsciiLetter(c) || c == '_' || c == '$' || (notFirst && c >= '0' && c <= '9')) {
-                lastWasSlash = false;
-                continue;
-            }
-            if (slashes && c == '/') {
-                if (lastWasSlash)
-                    return nullptr;
-                lastWasSlash = true;
-                continue;
-            }
-            return notFirst ? before : nullptr;
-        }
-        p += characterLength(p, end);
-        lastWasSlash = false;
-    }
-    return notFirst ? end : nullptr;
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || isAsciiDigit(c) ||
+           c == '_' || c == '$';
 }
 
-enum class NameKind { Class, Field, Method };
+// What no unqualified name holds; '/' only parts a class name.
+bool endsUnqualifiedName(char c) { return c == '.' || c == ';' || c == '[' || c == '/'; }
 
-// An unqualified name (version 49 on): no '.', ';' or '['; '/' only
-// between the parts of a class name; '<' and '>' not in method names.
-bool isUnqualifiedName(const char* name, std::size_t length, NameKind kind)
+// One name, or one part of a class name between slashes.
+bool isLegalPart(std::string_view part, NameSyntax syntax, bool digitFirstAllowed)
 {
-    if (length == 0)
+    if (part.empty())
         return false;
-    for (const char* p = name; p != name + length; ++p) {
-        switch (*p) {
-        case '.':
-        case ';':
-        case '[':
-            return false;
-        case '/':
-            if (kind != NameKind::Class || p == name || p + 1 >= name + length || p[1] == '/')
-                return false;
-            break;
-        case '<':
-        case '>':
-            if (kind == NameKind::Method)
-                return false;
-            break;
-        default:
-            break;
-        }
-    }
-    return true;
+    if (syntax == NameSyntax::Unqualified)
+        return std::none_of(part.begin(), part.end(), endsUnqualifiedName);
+    if (!digitFirstAllowed && isAsciiDigit(part.front()))
+        return false;
+    return std::all_of(part.begin(), part.end(), isIdentifierByte);
 }
 
-// Past one field type at `p`, or null when none stands there.
-const char* skipFieldType(const char* p, const char* end, bool voidAllowed, std::uint16_t major)
+// A class or interface name in internal form: parts between slashes
+// ("java/lang/Object"). An old class file's name may also begin or end
+// with a slash; only its first character may not be a digit.
+bool isLegalInternalName(std::string_view name, NameSyntax syntax)
 {
-    unsigned dimensions = 0;
-    while (p != end) {
-        switch (*p) {
+    if (name.empty())
+        return false;
+    const bool old = syntax == NameSyntax::JavaIdentifier;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = name.find('/', start);
+        const bool first = start == 0;
+        const bool last = slash == std::string_view::npos;
+        const std::string_view part = name.substr(start, last ? std::string_view::npos : slash - start);
+        const bool mayBeEmpty = old && (first || last);
+        if (!(part.empty() && mayBeEmpty) && !isLegalPart(part, syntax, !first))
+            return false;
+        if (last)
+            return true;
+        start = slash + 1;
+    }
+}
+
+// Reads descriptors from the front: FieldType, and the parts of a method
+// descriptor around it.
+class DescriptorReader {
+public:
+    DescriptorReader(std::string_view text, NameSyntax syntax) : m_rest(text), m_syntax(syntax) {}
+
+    bool atEnd() const { return m_rest.empty(); }
+
+    // Reads `c` when it comes next.
+    bool take(char c)
+    {
+        if (m_rest.empty() || m_rest.front() != c)
+            return false;
+        m_rest.remove_prefix(1);
+        return true;
+    }
+
+    // Reads one field type, or V where `voidAllowed` (a return type);
+    // `first` is its first character ('[' for an array). False when none
+    // stands next.
+    bool readType(bool voidAllowed, char& first)
+    {
+        if (m_rest.empty())
+            return false;
+        first = m_rest.front();
+        const std::size_t dimensions = std::min(m_rest.find_first_not_of('['), m_rest.size());
+        if (dimensions > kMostArrayDimensions)
+            return false;
+        m_rest.remove_prefix(dimensions);
+        if (m_rest.empty())
+            return false;
+        const char kind = m_rest.front();
+        m_rest.remove_prefix(1);
+        switch (kind) {
+        case 'B': case 'C': case 'D': case 'F': case 'I': case 'J': case 'S': case 'Z':
+            return true;
         case 'V':
-            if (!voidAllowed)
-                return nullptr;
-            return p + 1;
-        case 'Z': case 'B': case 'C': case 'S': case 'I': case 'F': case 'J': case 'D':
-            return p + 1;
+            return voidAllowed && dimensions == 0;
         case 'L': {
-            if (major < kJava5) {
-                const char* q = skipIdentifier(p + 1, end, true);
-                if (q && q - p > 1 && q != end && *q == ';')
-                    return q + 1;
-                return nullptr;
-            }
-            const char* semicolon = static_cast<const char*>(std::memchr(p + 1, ';', static_cast<std::size_t>(end - p - 1)));
-            if (!semicolon || !isUnqualifiedName(p + 1, static_cast<std::size_t>(semicolon - p - 1), NameKind::Class))
-                return nullptr;
-            return semicolon + 1;
+            const std::size_t semicolon = m_rest.find(';');
+            if (semicolon == std::string_view::npos || !isLegalInternalName(m_rest.substr(0, semicolon), m_syntax))
+                return false;
+            m_rest.remove_prefix(semicolon + 1);
+            return true;
         }
-        case '[':
-            if (++dimensions > 255)
-                return nullptr;
-            ++p;
-            voidAllowed = false;
-            break;
         default:
-            return nullptr;
+            return false;
         }
     }
-    return nullptr;
+
+private:
+    std::string_view m_rest;
+    NameSyntax m_syntax;
+};
+
+bool isWholeFieldType(std::string_view text, NameSyntax syntax)
+{
+    DescriptorReader reader(text, syntax);
+    char first = 0;
+    return reader.readType(false, first) && reader.atEnd();
+}
+
+bool isContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The bytes of the character a lead byte starts: 1 to 3, or 0 for a byte
+// that starts none (a continuation byte, or F0 to FF, which modified UTF-8
+// never uses).
+std::size_t sequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    return 0;
 }
 
 } // namespace
 
 bool isLegalUtf8(const std::string& bytes, std::uint16_t major)
 {
-    const bool loose = major <= 47;
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t length = bytes.size();
-    for (std::size_t i = 0; i < length; ++i) {
-        if (b[i] == 0)
+    // The JVM lets the oldest class files write a character in more bytes
+    // than it needs.
+    const bool longerFormsAllowed = major <= 47;
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = at + bytes.size();
+    while (at != end) {
+        const std::size_t length = sequenceLength(*at);
+        if (*at == 0 || length == 0 || length > static_cast<std::size_t>(end - at))
             return false;
-        if (b[i] < 128)
-            continue;
-        switch (b[i] >> 4) {
-        case 0x8: case 0x9: case 0xA: case 0xB: case 0xF:
-            return false;
-        case 0xC: case 0xD: {
-            unsigned c = (b[i] & 0x1Fu) << 6;
-            ++i;
-            if (i < length && (b[i] & 0xC0) == 0x80) {
-                c += b[i] & 0x3Fu;
-                if (loose || c == 0 || c >= 0x80)
-                    break;
-            }
-            return false;
+        std::uint32_t character = *at & (0x7Fu >> (length == 1 ? 0 : length));
+        for (std::size_t k = 1; k < length; ++k) {
+            if (!isContinuationByte(at[k]))
+                return false;
+            character = character << 6 | (at[k] & 0x3Fu);
         }
-        case 0xE: {
-            unsigned c = (b[i] & 0xFu) << 12;
-            i += 2;
-            if (i < length && (b[i - 1] & 0xC0) == 0x80 && (b[i] & 0xC0) == 0x80) {
-                c += ((b[i - 1] & 0x3Fu) << 6) + (b[i] & 0x3Fu);
-                if (loose || c >= 0x800)
-                    break;
-            }
+        // Two bytes carry 0x80 to 0x7FF, and NUL (C0 80); three 0x800 on.
+        const bool shortestForm = length == 1 || (length == 2 && (character >= 0x80 || character == 0)) ||
+                                  (length == 3 && character >= 0x800);
+        if (!shortestForm && !longerFormsAllowed)
             return false;
-        }
-        default:
-            break;
-        }
+        at += length;
     }
     return true;
 }
 
 bool isLegalClassName(const std::string& name, std::uint16_t major)
 {
-    if (name.empty())
-        return false;
-    const char* begin = name.data();
-    const char* end = begin + name.size();
-    if (name[0] == '[')
-        return skipFieldType(begin, end, false, major) == end;
-    if (major < kJava5)
-        return name[0] != '<' && skipIdentifier(begin, end, true) == end;
-    return isUnqualifiedName(begin, name.size(), NameKind::Class);
+    if (!name.empty() && name.front() == '[')
+        return isWholeFieldType(name, syntaxOf(major));
+    return isLegalInternalName(name, syntaxOf(major));
 }
 
 bool isLegalFieldName(const std::string& name, std::uint16_t major)
 {
-    if (name.empty())
-        return false;
-    if (major < kJava5)
-        return name[0] != '<' && skipIdentifier(name.data(), name.data() + name.size(), false) == name.data() + name.size();
-    return isUnqualifiedName(name.data(), name.size(), NameKind::Field);
+    return isLegalPart(name, syntaxOf(major), false);
 }
 
 bool isLegalMethodName(const std::string& name, std::uint16_t major)
 {
-    if (name.empty())
-        return false;
-    if (name[0] == '<')
-        return name == "<init>" || name == "<clinit>";
-    if (major < kJava5)
-        return skipIdentifier(name.data(), name.data() + name.size(), false) == name.data() + name.size();
-    return isUnqualifiedName(name.data(), name.size(), NameKind::Method);
+    if (name == "<init>" || name == "<clinit>")
+        return true;
+    const bool angleBracket = name.find_first_of("<>") != std::string::npos;
+    return !angleBracket && isLegalPart(name, syntaxOf(major), false);
 }
 
 bool isLegalFieldDescriptor(const std::string& descriptor, std::uint16_t major)
 {
-    const char* end = descriptor.data() + descriptor.size();
-    return !descriptor.empty() && skipFieldType(descriptor.data(), end, false, major) == end;
+    return isWholeFieldType(descriptor, syntaxOf(major));
 }
 
 int methodDescriptorSlots(const std::string& name, const std::string& descriptor, std::uint16_t major)
 {
-    if (name == "<clinit>" && descriptor != "()V" && major >= kJava7)
+    if (name == "<clinit>" && major >= kClinitIsExactlyVoid && descriptor != "()V")
         return -1;
-    const char* p = descriptor.data();
-    const char* end = p + descriptor.size();
-    if (p == end || *p++ != '(')
+    DescriptorReader reader(descriptor, syntaxOf(major));
+    if (!reader.take('('))
         return -1;
     int slots = 0;
-    for (const char* next = skipFieldType(p, end, false, major); p != end && next; next = skipFieldType(p, end, false, major)) {
-        slots += (*p == 'J' || *p == 'D') ? 2 : 1;
-        p = next;
+    while (!reader.take(')')) {
+        char first = 0;
+        if (!reader.readType(false, first))
+            return -1;
+        slots += first == 'J' || first == 'D' ? 2 : 1;
     }
-    if (p == end || *p++ != ')')
-        return -1;
-    if (!name.empty() && name[0] == '<')
-        return (end - p == 1 && *p == 'V') ? slots : -1;
-    const char* next = skipFieldType(p, end, true, major);
-    return next == end && p != end ? slots : -1;
+    // <init> and <clinit> (and any name of the kind) return void.
+    if (!name.empty() && name.front() == '<')
+        return reader.take('V') && reader.atEnd() ? slots : -1;
+    char first = 0;
+    return reader.readType(true, first) && reader.atEnd() ? slots : -1;
 }

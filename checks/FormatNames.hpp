@@ -1,9 +1,10 @@
-// The names and descriptors of a class file as the JVM of JDK 17 judges
-// them when it defines a class: modified UTF-8, binary class names,
-// unqualified field and method names, field and method descriptors. Class
-// files before version 49 follow the older, stricter rules for names (Java
-// identifiers), which the JVM still applies to them; characters outside
-// ASCII count as identifier characters there.
+// Whether the names and descriptors of a class file are legal, as the JVM
+// of JDK 17 judges them when it defines a class: modified UTF-8 (JVMS
+// 4.4.7), class names in internal form (4.2.1), unqualified names of
+// fields and methods (4.2.2), field and method descriptors (4.3.2, 4.3.3).
+// Before version 49 the JVM asks for Java identifiers where later versions
+// take unqualified names; it counts every character beyond ASCII as a
+// letter there.
 #ifndef QUILLON_INSPECT_FORMATNAMES_HPP
 #define QUILLON_INSPECT_FORMATNAMES_HPP
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <string>
 
-// Float.toString / Double.toString as JDK 17 writes them ("1.5", "1.0E-5",
-// "NaN", "-Infinity", "-0.0"): digits that tell the value apart from its
-// neighbours, not always the shortest ("1.17549435E-38" for the smallest
-// normal float, "2.14748365E9" for 2^31 as a float). In JavaRealText.cpp.
+// Float.toString / Double.toString as Java writes them from JDK 19 on
+// ("1.5", "1.0E-5", "NaN", "-Infinity", "-0.0"): the shortest decimal that
+// reads back to the value ("1.1754944E-38" for the smallest normal float,
+// where JDK 17 wrote "1.17549435E-38"). In JavaRealText.cpp.
 std::string javaFloatText(float value);
 std::string javaDoubleText(double value);
 

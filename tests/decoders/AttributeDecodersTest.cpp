@@ -1,7 +1,8 @@
 // The decoders of raw attributes against javap -v: for every class of a
 // small module compiled in the set-up (and its module-info as the jar tool
 // rewrites it), each decoded attribute must appear in javap -v's output
-// exactly as javap writes it, at the indentation javap gives it there.
+// exactly as javap writes it (floats and doubles by value), at the
+// indentation javap gives it there.
 // Hand-built attributes cover what no compiler writes on request (every
 // stack-map frame and verification type, SourceDebugExtension) and every
 // way the bytes can be malformed.
@@ -11,6 +12,7 @@
 #include "CompiledModule.hpp"
 #include "JavapReference.hpp"
 #include "ParseBytes.hpp"
+#include "RealNumerals.hpp"
 #include "TestFiles.hpp"
 
 #include <gtest/gtest.h>
@@ -66,7 +68,7 @@ std::set<std::string> expectDecodedAsJavapWritesThem(const ByteVector& bytes, co
     EXPECT_TRUE(parsed.ok()) << path << ": " << parsed.error;
     if (!parsed.ok())
         return checked;
-    const std::string javap = "\n" + javapVerbose;
+    const std::string javap = "\n" + withRealNumeralsByValue(javapVerbose);
     const ConstantPoolView pool(parsed.tree);
     for (const RawAttribute& attribute : rawAttributesOf(parsed.tree)) {
         const std::string& name = attribute.node.unknownName;
@@ -75,7 +77,7 @@ std::set<std::string> expectDecodedAsJavapWritesThem(const ByteVector& bytes, co
         const DecodedAttribute decoded = decodeAttribute(name, *attribute.node.raw, pool);
         EXPECT_TRUE(decoded.complete) << path << ": " << name << ": " << decoded.errorText();
         const std::string text = javapText(decoded, attribute.indent);
-        EXPECT_NE(std::string::npos, javap.find("\n" + text)) << path << ": " << name << " decoded as\n"
+        EXPECT_NE(std::string::npos, javap.find("\n" + withRealNumeralsByValue(text))) << path << ": " << name << " decoded as\n"
                                                                << text << "which javap -v does not write:\n"
                                                                << javap;
         checked.insert(name);

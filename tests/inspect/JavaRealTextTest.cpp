@@ -1,19 +1,21 @@
-// Floats and doubles as JDK 17's Float.toString and Double.toString write
-// them: a table of the cases where those are not the shortest digits, and,
-// when a JVM is present, many values compared with what it prints.
+// Floats and doubles as Float.toString and Double.toString write them from
+// JDK 19 on (the shortest decimal that reads back): a table of the cases
+// that are easy to get wrong, and many values compared with what a JVM of
+// JDK 19 or later prints, when one was found.
 #include "JavapText.hpp"
-#include "RunProgram.hpp"
-#include "TestFiles.hpp"
+#include "RealTextReference.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <iostream>
 #include <limits>
 #include <random>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,28 +49,48 @@ std::uint64_t bitsOf(double value)
 
 } // namespace
 
-TEST(JavaRealText, WritesTheDigitsJdk17WritesWhereTheyAreNotTheShortest)
+// The cases where a shortest decimal is easy to get wrong: the one-digit
+// values, where Java takes the closest of one or two digits; values whose
+// digits JDK 17 wrote longer; the edges of Java's two notations.
+TEST(JavaRealText, WritesTheShortestDecimalInJavasNotation)
 {
     const std::pair<float, const char*> floats[] = {
-        {1.17549435e-38f, "1.17549435E-38"}, // Float.MIN_NORMAL; shortest is 1.1754944E-38
-        {2147483648.0f, "2.14748365E9"},      // 2^31, a whole number rounded half up
-        {1.0e10f, "1.0E10"},
+        {1.17549435e-38f, "1.1754944E-38"}, // Float.MIN_NORMAL; JDK 17 wrote 1.17549435E-38
+        {2147483648.0f, "2.1474836E9"},     // 2^31; JDK 17 wrote 2.14748365E9
+        {1.4e-45f, "1.4E-45"},              // the smallest: one digit, 1E-45, reads back, but 1.4 is closer
+        {2.9e-44f, "2.9E-44"},
         {3.4028235e38f, "3.4028235E38"},
-        {1.4e-45f, "1.4E-45"},
-        {16777216.0f, "1.6777216E7"},
+        {1.0e10f, "1.0E10"},
         {8388607.5f, "8388607.5"},
+        {33554430.0f, "3.355443E7"},
+        {0.1f, "0.1"},
     };
     for (const auto& [value, text] : floats)
         EXPECT_EQ(javaFloatText(value), text) << text;
     const std::pair<double, const char*> doubles[] = {
-        {2.224e23, "2.2240000000000002E23"},
-        {1e23, "9.999999999999999E22"},
-        {2e23, "1.9999999999999998E23"},
-        {2.095053e20, "2.0950529999999998E20"},
-        {0.002, "0.002"},
-        {1e-323, "1.0E-323"},
+        {4.9e-324, "4.9E-324"},                // Double.MIN_VALUE
+        {1.0e-323, "9.9E-324"},                // twice that: 1E-323 reads back, 9.9E-324 is closer
+        {1.5e-323, "1.5E-323"},
+        {1e23, "1.0E23"},                      // JDK 17 wrote 9.999999999999999E22
+        {2.224e23, "2.224E23"},                // JDK 17 wrote 2.2240000000000002E23
         {9007199254740993.0, "9.007199254740992E15"},
         {std::ldexp(1.0, 63), "9.223372036854776E18"},
+        {1.7976931348623157e308, "1.7976931348623157E308"},
+        {2.2250738585072014e-308, "2.2250738585072014E-308"},
+        // Plain from 10^-3 up to below 10^7, at least one digit after the point.
+        {0.001, "0.001"},
+        {std::nextafter(0.001, 0.0), "9.999999999999998E-4"},
+        {0.002, "0.002"},
+        {1.0, "1.0"},
+        {100.0, "100.0"},
+        {123456.789, "123456.789"},
+        {std::nextafter(1e7, 0.0), "9999999.999999998"},
+        {1e7, "1.0E7"},
+        {1e-5, "1.0E-5"},
+        {-1.5, "-1.5"},
+        {-0.0, "-0.0"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {-std::numeric_limits<double>::infinity(), "-Infinity"},
     };
     for (const auto& [value, text] : doubles)
         EXPECT_EQ(javaDoubleText(value), text) << text;
@@ -76,42 +98,12 @@ TEST(JavaRealText, WritesTheDigitsJdk17WritesWhereTheyAreNotTheShortest)
 
 namespace {
 
-#ifdef QUILLON_JAVA
-const std::string kJava = QUILLON_JAVA;
-#else
-const std::string kJava;
-#endif
-
-// Reads lines "F hex" or "D hex" and prints Float.toString or
-// Double.toString of those bits, one line each.
-const char* const kPrinter = R"(
-import java.io.*;
-import java.nio.file.*;
-public class PrintReals {
-    public static void main(String[] args) throws IOException {
-        StringBuilder out = new StringBuilder();
-        for (String line : Files.readAllLines(Paths.get(args[0]))) {
-            long bits = Long.parseUnsignedLong(line.substring(2), 16);
-            out.append(line.charAt(0) == 'F' ? Float.toString(Float.intBitsToFloat((int) bits))
-                                             : Double.toString(Double.longBitsToDouble(bits)));
-            out.append('\n');
-        }
-        System.out.print(out);
-    }
-}
-)";
-
-struct Sample {
-    bool isFloat;
-    std::uint64_t bits;
-};
-
 // A fixed spread of bit patterns and the values at the edges: zero and
 // subnormals, powers of two and of ten, MIN and MAX, neighbours of 1e-3 and
-// 1e7 where the notation changes, and whole numbers, which take their own way.
-std::vector<Sample> samples()
+// 1e7 where the notation changes, and whole numbers up to 2^63.
+std::vector<RealValue> samples()
 {
-    std::vector<Sample> out;
+    std::vector<RealValue> out;
     std::mt19937_64 random(20261214);
     for (int i = 0; i < 40000; ++i) {
         out.push_back({true, random() & 0xFFFFFFFFu});
@@ -158,30 +150,19 @@ std::vector<Sample> samples()
 
 TEST(JavaRealText, WritesWhatTheJvmWritesForManyValues)
 {
-    if (kJava.empty())
-        GTEST_SKIP() << "no java launcher was found when the tests were built";
-    const TemporaryDirectory directory;
-    const std::vector<Sample> all = samples();
-    {
-        std::ofstream(directory.file("PrintReals.java")) << kPrinter;
-        std::ofstream input(directory.file("bits.txt"));
-        for (const Sample& sample : all)
-            input << (sample.isFloat ? "F " : "D ") << std::hex << sample.bits << '\n';
-    }
-    // The source launcher compiles and runs the one file.
-    const CommandResult jvm =
-        runProgram(kJava, {directory.file("PrintReals.java"), directory.file("bits.txt")});
-    ASSERT_EQ(jvm.status, 0) << jvm.err;
-    std::istringstream expected(jvm.out);
+    const std::vector<RealValue> all = samples();
+    const ReferenceRealTexts reference = referenceRealTexts(all);
+    if (!reference.unavailable.empty())
+        GTEST_SKIP() << reference.unavailable;
+    std::cout << "compared " << all.size() << " values with JDK " << reference.jdk << " (" << reference.java << ")\n";
     int mismatches = 0;
-    for (const Sample& sample : all) {
-        std::string line;
-        ASSERT_TRUE(std::getline(expected, line)) << "the JVM printed fewer lines than it was given";
-        const std::string ours = sample.isFloat ? javaFloatText(floatOf(static_cast<std::uint32_t>(sample.bits)))
-                                                : javaDoubleText(doubleOf(sample.bits));
-        if (ours != line && ++mismatches <= 20)
-            ADD_FAILURE() << (sample.isFloat ? "float" : "double") << " bits " << std::hex << sample.bits
-                          << ": ours " << ours << ", the JVM's " << line;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const RealValue& value = all[i];
+        const std::string ours = value.isFloat ? javaFloatText(floatOf(static_cast<std::uint32_t>(value.bits)))
+                                               : javaDoubleText(doubleOf(value.bits));
+        if (ours != reference.texts[i] && ++mismatches <= 20)
+            ADD_FAILURE() << (value.isFloat ? "float" : "double") << " bits " << std::hex << value.bits
+                          << ": ours " << ours << ", the JVM's " << reference.texts[i];
     }
     EXPECT_EQ(mismatches, 0);
 }

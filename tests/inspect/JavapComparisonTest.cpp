@@ -1,13 +1,15 @@
 // The inspection layer against javap on classes that javac compiles here:
 // every constant-pool entry javap comments, every operand comment of
 // javap -c, every flags line of javap -v and every declaration of javap -p.
-// Skipped when the build found no JDK.
+// Floats and doubles compare by value (RealNumerals.hpp). Skipped when the
+// build found no JDK.
 #include "AccessFlags.hpp"
 #include "ClassFileTokenTypes.hpp"
 #include "ConstantPoolView.hpp"
 #include "Declarations.hpp"
 #include "JavapReference.hpp"
 #include "ParseBytes.hpp"
+#include "RealNumerals.hpp"
 #include "TestFiles.hpp"
 #include "TreeBuilding.hpp"
 
@@ -66,7 +68,8 @@ TEST_F(CompiledFixture, PoolDescriptionsEqualJavapVerbose)
         const auto texts = javapPoolTexts(s_javap[file]);
         ASSERT_FALSE(texts.empty());
         for (const auto& [index, text] : texts)
-            EXPECT_EQ(withoutTrailingBlanks(pool.describe(index)), text) << "#" << index;
+            EXPECT_EQ(withRealNumeralsByValue(withoutTrailingBlanks(pool.describe(index))), withRealNumeralsByValue(text))
+                << "#" << index << ": ours " << pool.describe(index) << ", javap " << text;
     }
 }
 
@@ -79,7 +82,8 @@ TEST_F(CompiledFixture, OperandCommentsEqualJavapCode)
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         const ConstantPoolView pool(parsed.tree);
         for (const JavapOperandComment& c : javapOperandComments(s_javap[file])) {
-            EXPECT_EQ(pool.instructionComment(c.index), c.comment) << "#" << c.index;
+            EXPECT_EQ(withRealNumeralsByValue(pool.instructionComment(c.index)), withRealNumeralsByValue(c.comment))
+                << "#" << c.index << ": ours " << pool.instructionComment(c.index) << ", javap " << c.comment;
             ++compared;
         }
     }

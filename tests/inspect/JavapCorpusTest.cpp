@@ -1,7 +1,7 @@
 // Every class of real jars against javap: each constant-pool entry that
-// javap -v comments (and each number it writes), each flags line of the
-// class and its members, and each declaration of javap -p. Prints the
-// counts; skipped without a JDK or jars.
+// javap -v comments (and each number it writes, floats and doubles by
+// value), each flags line of the class and its members, and each
+// declaration of javap -p. Prints the counts; skipped without a JDK or jars.
 #include "AccessFlags.hpp"
 #include "ClassFileTokenTypes.hpp"
 #include "ConstantPoolView.hpp"
@@ -9,6 +9,7 @@
 #include "Declarations.hpp"
 #include "JavapReference.hpp"
 #include "ParseBytes.hpp"
+#include "RealNumerals.hpp"
 #include "TestFiles.hpp"
 #include "TreeBuilding.hpp"
 
@@ -75,7 +76,7 @@ void compareClass(const std::string& file, const std::string& javap, const std::
     for (const auto& [index, text] : javapPoolTexts(javap)) {
         ++tally.poolTotal;
         const std::string ours = withoutTrailingBlanks(pool.describe(index));
-        if (ours == text)
+        if (withRealNumeralsByValue(ours) == withRealNumeralsByValue(text))
             ++tally.poolEqual;
         else if (tally.reported++ < 20)
             ADD_FAILURE() << file << " #" << index << ": ours \"" << ours << "\", javap \"" << text << "\"";

@@ -1,17 +1,23 @@
 // quillon-cli code's listing against javap -c -p (JDK 17) for every class
 // of real archives: the JDK's java.base module and the jars the README
-// names. Prints the counts; skipped without a JDK or the archives. Slow:
-// javap runs over thousands of classes.
+// names. Floats and doubles compare with javap's by value (JDK 17 writes
+// some with other digits), and their text with Float.toString and
+// Double.toString of a JVM of JDK 19 or later, when one was found. Prints
+// the counts; skipped without a JDK or the archives. Slow: javap runs over
+// thousands of classes.
 #include "CorpusArchive.hpp"
 #include "JavapClassListing.hpp"
 #include "JavapReference.hpp"
 #include "ParseBytes.hpp"
+#include "RealNumerals.hpp"
+#include "RealTextReference.hpp"
 #include "TestFiles.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -51,6 +57,41 @@ std::vector<std::string> corpusArchives()
     return archives;
 }
 
+// The numerals of our listings, each value once, with the text we wrote.
+using NumeralTexts = std::map<std::pair<bool, std::uint64_t>, std::string>;
+
+void collectNumerals(const std::string& listing, NumeralTexts& numerals)
+{
+    for (const RealNumeral& numeral : realNumerals(listing))
+        numerals.emplace(std::make_pair(numeral.isFloat, numeral.bits), listing.substr(numeral.at, numeral.length - 1));
+}
+
+// Our numerals against the reference JVM's Float.toString and
+// Double.toString; false when there is no reference.
+bool compareWithReferenceJvm(const std::string& archive, const NumeralTexts& numerals)
+{
+    std::vector<RealValue> values;
+    for (const auto& [value, text] : numerals)
+        values.push_back({value.first, value.second});
+    const ReferenceRealTexts reference = referenceRealTexts(values);
+    if (!reference.unavailable.empty()) {
+        std::cout << archive << ": numerals not compared with a JVM's text: " << reference.unavailable << "\n";
+        return false;
+    }
+    std::size_t equal = 0, i = 0;
+    for (const auto& [value, text] : numerals) {
+        if (text == reference.texts[i])
+            ++equal;
+        else
+            ADD_FAILURE() << archive << ": " << (value.first ? "float" : "double") << " ours " << text << ", JDK "
+                          << reference.jdk << "'s " << reference.texts[i];
+        ++i;
+    }
+    std::cout << archive << ": " << equal << " of " << numerals.size() << " distinct float and double values written as JDK "
+              << reference.jdk << "'s Float.toString and Double.toString write them\n";
+    return true;
+}
+
 TEST(JavapCodeCorpus, EveryClassOfRealArchivesListsAsJavapListsIt)
 {
     if (!haveJdk())
@@ -59,6 +100,7 @@ TEST(JavapCodeCorpus, EveryClassOfRealArchivesListsAsJavapListsIt)
     if (archives.empty())
         GTEST_SKIP() << "neither the jars nor a java.base module is on this machine";
     int reported = 0;
+    bool comparedWithJvm = true;
     for (const std::string& archive : archives) {
         TemporaryDirectory directory;
         std::vector<std::string> files, names;
@@ -68,7 +110,8 @@ TEST(JavapCodeCorpus, EveryClassOfRealArchivesListsAsJavapListsIt)
             files.push_back(path);
             names.push_back(name);
         });
-        std::size_t equal = 0;
+        std::size_t equal = 0, equalByValue = 0, numerals = 0, otherDigits = 0;
+        NumeralTexts distinct;
         for (std::size_t start = 0; start < files.size(); start += kJavapBatch) {
             const std::size_t end = std::min(files.size(), start + kJavapBatch);
             std::vector<std::string> args{"-c", "-p"};
@@ -80,16 +123,30 @@ TEST(JavapCodeCorpus, EveryClassOfRealArchivesListsAsJavapListsIt)
                 std::ostringstream ours;
                 if (parsed.ok())
                     writeJavapClass(ours, parsed.tree);
-                if (ours.str() == javap[i - start])
+                const std::string& theirs = javap[i - start];
+                collectNumerals(ours.str(), distinct);
+                numerals += realNumerals(ours.str()).size();
+                if (ours.str() == theirs) {
                     ++equal;
-                else if (reported++ < 20)
+                } else if (parsed.ok() && withRealNumeralsByValue(ours.str()) == withRealNumeralsByValue(theirs)) {
+                    ++equalByValue;
+                    otherDigits += realNumeralsWrittenOtherwise(ours.str(), theirs);
+                } else if (reported++ < 20) {
                     ADD_FAILURE() << archive << " " << names[i] << ": "
-                                  << (parsed.ok() ? firstDifference(ours.str(), javap[i - start]) : parsed.error);
+                                  << (parsed.ok() ? firstDifference(ours.str(), theirs) : parsed.error);
+                }
             }
         }
-        std::cout << archive << ": " << equal << " of " << files.size() << " classes list as javap -c -p lists them\n";
-        EXPECT_EQ(equal, files.size()) << archive;
+        std::cout << archive << ": " << equal + equalByValue << " of " << files.size()
+                  << " classes list as javap -c -p lists them (" << equalByValue
+                  << " with floats or doubles written in other digits of the same value); " << numerals
+                  << " float and double numerals, " << otherDigits << " of them in other digits than javap's\n";
+        EXPECT_EQ(equal + equalByValue, files.size()) << archive;
+        comparedWithJvm = compareWithReferenceJvm(archive, distinct) && comparedWithJvm;
     }
+    if (!comparedWithJvm)
+        GTEST_SKIP() << "the listings equal javap's, but their floats and doubles were not compared with a JVM's "
+                        "text (see above)";
 }
 
 } // namespace
