@@ -8,7 +8,9 @@
 #include "CQuillonDoc.hpp"
 #include "ClassCache.hpp"
 #include "ClassFileTokenTypes.hpp"
+#include "FileOpening.hpp"
 #include "FileSaving.hpp"
+#include "JarSignature.hpp"
 #include "NestedArchive.hpp"
 #include "OpenFiles.hpp"
 #include "Text.hpp"
@@ -411,11 +413,31 @@ void CClassEditor::redo()
         showAgain(name);
 }
 
+bool CClassEditor::askToUnsign(bool& unsign)
+{
+    unsign = false;
+    if (m_session.unsavedClasses().empty() || isFolderPath(m_path) || isClassFilePath(m_path))
+        return true;
+    const std::vector<std::string> signature = signatureEntriesOf(m_path);
+    if (signature.empty())
+        return true;
+    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_path))).fileName();
+    const std::string text = signedArchiveRefusal(name.toStdString(), signature) +
+                             ".\n\nRemove the signature (its files and the digests of the manifest) and save? The "
+                             "archive then loads as an unsigned jar.";
+    unsign = userPrompts().askToProceed(&m_frame, QStringLiteral("Signed Archive"), toWidgetText(text),
+                                        QStringLiteral("Remove Signature and Save"));
+    return unsign;
+}
+
 bool CClassEditor::save()
 {
     if (!m_session.hasUnsavedChanges())
         return true;
-    const std::string failure = saveEditedClasses({m_path, m_openedStamp, m_path, m_session.unsavedClasses()});
+    SaveRequest request{m_path, m_openedStamp, m_path, m_session.unsavedClasses(), m_session.savedBytesOfUnsaved()};
+    if (!askToUnsign(request.unsign))
+        return false;
+    const std::string failure = saveEditedClasses(request);
     if (!failure.empty()) {
         showProblem(QStringLiteral("Save"), failure);
         return false;
@@ -432,7 +454,10 @@ bool CClassEditor::saveAs()
     if (chosen.isEmpty())
         return false;
     const std::string target = QFile::encodeName(chosen).toStdString();
-    const std::string failure = saveEditedClasses({m_path, m_openedStamp, target, m_session.unsavedClasses()});
+    SaveRequest request{m_path, m_openedStamp, target, m_session.unsavedClasses(), m_session.savedBytesOfUnsaved()};
+    if (!askToUnsign(request.unsign))
+        return false;
+    const std::string failure = saveEditedClasses(request);
     if (!failure.empty()) {
         showProblem(QStringLiteral("Save As"), failure);
         return false;

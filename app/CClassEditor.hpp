@@ -61,6 +61,10 @@ private:
     void apply(const ShownClass& shown, const EditOutcome& outcome);
     void showAgain(const std::string& className);
     void showProblem(const QString& title, const std::string& text);
+    // Before a save of changed classes into a signed archive: asks whether
+    // its signature may go (`unsign`). False when the user keeps it, and
+    // nothing is to be saved.
+    bool askToUnsign(bool& unsign);
 
     CQuillonApp& m_app;
     CMainFrame& m_frame;

@@ -7,10 +7,14 @@
 #include "Commands.hpp"
 #include "FileOpening.hpp"
 #include "FileSaving.hpp"
+#include "JarSignature.hpp"
+#include "NestedArchive.hpp"
+#include "OpenFiles.hpp"
 #include "PoolValueText.hpp"
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -27,6 +31,8 @@ struct EditArguments {
     std::vector<Operation> operations;
     std::string output;
     bool inPlace = false;
+    bool nested = false; // rewrite nested archives whose classes change
+    bool unsign = false; // a signed archive loses its signature
 };
 
 bool takesValue(const std::string& option)
@@ -48,6 +54,10 @@ EditArguments parseArguments(const Arguments& args)
         const std::string& a = args[i];
         if (a == "--in-place") {
             parsed.inPlace = true;
+        } else if (a == "--nested") {
+            parsed.nested = true;
+        } else if (a == "--unsign") {
+            parsed.unsign = true;
         } else if (a == "-o") {
             if (i + 1 >= args.size())
                 throw UsageError{"-o needs a file to write"};
@@ -167,6 +177,52 @@ EditOutcome applyOperation(const Operation& operation, const ClassFileBytes& byt
     return setAccessFlags(bytes, offset, flags);
 }
 
+// The nested archive, at the top of FILE, that the listed name
+// "ENTRY!/NAME" lies in; "" for a class of FILE's own.
+std::string outermostNestedEntry(const std::string& listedName)
+{
+    const std::size_t separator = listedName.find(kNestedSeparator);
+    return separator == std::string::npos ? "" : listedName.substr(0, separator);
+}
+
+// The bytes of a listed class as the class list reads them; a nested
+// archive's class from that archive.
+bool readClassBytes(const std::string& name, ClassFileBytes& bytes)
+{
+    const std::optional<ListedClassRef> ref = openFiles().findListed(0, name);
+    return ref && readOpenClassBytes(*ref, bytes) && !bytes.empty();
+}
+
+// The archives a save of `changed` rewrites, as the class sources name
+// them: FILE, and each nested archive that holds a changed class
+// ("FILE!/ENTRY", "FILE!/ENTRY!/INNER").
+std::set<std::string> archivesRewritten(const std::string& file, const std::map<std::string, ClassFileBytes>& changed)
+{
+    std::set<std::string> archives = {file};
+    for (const auto& [name, bytes] : changed) {
+        (void)bytes;
+        for (std::size_t at = name.find(kNestedSeparator); at != std::string::npos;
+             at = name.find(kNestedSeparator, at + 2))
+            archives.insert(file + kNestedSeparator + name.substr(0, at));
+    }
+    return archives;
+}
+
+// Why the save of `changed` into the archive FILE is refused when a signed
+// archive is among those it rewrites; "" when none is signed.
+std::string signatureRefusal(const std::string& file, const std::map<std::string, ClassFileBytes>& changed)
+{
+    if (changed.empty())
+        return "";
+    for (const std::string& rewritten : archivesRewritten(file, changed)) {
+        const std::vector<std::string> signature = signatureEntriesOf(rewritten);
+        // A nested archive is named by its entry, as the class list names it.
+        if (!signature.empty())
+            return signedArchiveRefusal(rewritten == file ? file : rewritten.substr(file.size() + 2), signature);
+    }
+    return "";
+}
+
 } // namespace
 
 int runEdit(const Arguments& args)
@@ -175,6 +231,7 @@ int runEdit(const Arguments& args)
     requireReadableFile(parsed.file);
     const FileStamp opened = fileStampOf(parsed.file);
     const bool loose = isClassFilePath(parsed.file);
+    const bool archive = !loose && !isFolderPath(parsed.file);
     if (isFolderPath(parsed.file) && !parsed.inPlace)
         throw UsageError{"a folder is edited in place: use --in-place"};
 
@@ -182,6 +239,10 @@ int runEdit(const Arguments& args)
     const std::vector<std::string> listed = listedClasses(parsed.file);
     if (!parsed.className.empty()) {
         classes.push_back(chooseListedClass(parsed.file, parsed.className));
+        const std::string nestedIn = outermostNestedEntry(classes.front());
+        if (!nestedIn.empty() && !parsed.nested)
+            throw UsageError{classes.front() + " lies in the nested archive " + nestedIn +
+                             ", which is copied as it is: give --nested to rewrite it"};
     } else if (loose) {
         if (listed.empty() || listed.front().empty())
             throw UsageError{parsed.file + " does not parse as a class file"};
@@ -194,11 +255,20 @@ int runEdit(const Arguments& args)
         classes.assign(unique.begin(), unique.end());
     }
 
-    std::map<std::string, ClassFileBytes> changed;
+    // The classes of nested archives are left to --nested; without it their
+    // archives are copied as they are, and the output says which.
+    std::map<std::string, std::size_t> leftAlone; // nested archive entry -> its classes
+    std::map<std::string, ClassFileBytes> changed, asRead;
+    std::string report; // what changed, printed once the save may go ahead
     ClassFileBytes looseBytes;
     for (const std::string& name : classes) {
+        const std::string nestedIn = outermostNestedEntry(name);
+        if (!nestedIn.empty() && !parsed.nested) {
+            ++leftAlone[nestedIn];
+            continue;
+        }
         ClassFileBytes bytes;
-        if (!readListedClassBytes(parsed.file, name, bytes) || bytes.empty())
+        if (!readClassBytes(name, bytes))
             throw UsageError{"cannot read the class " + name + " of " + parsed.file};
         const ClassFileBytes original = bytes;
         looseBytes = original;
@@ -219,11 +289,27 @@ int runEdit(const Arguments& args)
             bytes = outcome.bytes;
         }
         if (bytes != original) {
-            std::cout << name << ": " << steps << "\n";
+            report += name + ": " + steps + "\n";
             changed.emplace(name, std::move(bytes));
+            // A folder's class files are checked against them before the
+            // save; an archive is checked whole by its stamp.
+            if (!archive && !loose)
+                asRead.emplace(name, original);
+        }
+    }
+    for (const auto& [entry, count] : leftAlone)
+        report += entry + ": left as it is, a nested archive of " + countOf(count, "class", "classes") +
+                  " (--nested edits its classes too)\n";
+
+    if (archive && !parsed.unsign) {
+        const std::string refusal = signatureRefusal(parsed.file, changed);
+        if (!refusal.empty()) {
+            std::cerr << "quillon-cli edit: " << refusal << "; --unsign removes the signature\nnothing was written\n";
+            return kExitFailures;
         }
     }
 
+    std::cout << report;
     const std::string target = parsed.inPlace ? parsed.file : parsed.output;
     if (changed.empty()) {
         std::cout << "nothing changed\n";
@@ -233,7 +319,9 @@ int runEdit(const Arguments& args)
         if (loose)
             changed.emplace(classes.front(), looseBytes);
     }
-    const std::string failure = saveEditedClasses({parsed.file, opened, target, changed});
+    SaveRequest request{parsed.file, opened, target, changed, asRead};
+    request.unsign = parsed.unsign;
+    const std::string failure = saveEditedClasses(request);
     if (!failure.empty()) {
         std::cerr << "quillon-cli edit: " << failure << "\n";
         return kExitUsage;

@@ -160,9 +160,16 @@ const std::vector<Command>& commands()
          "                              disasm FILE CLASS NAME:DESCRIPTOR prints it, edited; errors name\n"
          "                              its lines and columns\n"
          "Without CLASS, a class file's class is edited, and for an archive or folder --strip-debug and\n"
-         "--remove-attribute apply to every class. Prints one line per changed class: its name and\n"
-         "what changed. Exit status: 0 done, 1 an edit was refused (nothing written, the reason on the\n"
-         "standard error stream), 2 unusable arguments or files, or a save that failed.\n",
+         "--remove-attribute apply to every class of its own; the archives nested in it (a Spring Boot\n"
+         "jar's BOOT-INF/lib/*.jar) are copied as they are, each named in a line of the output.\n"
+         "  --nested                    edit the classes of nested archives too (or the nested CLASS\n"
+         "                              named, ENTRY!/NAME); each archive rewritten is stored\n"
+         "  --unsign                    a signed archive loses its signature (META-INF/*.SF, *.RSA,\n"
+         "                              *.DSA, *.EC and the digests of its manifest) and loads unsigned;\n"
+         "                              without it, an edit of a signed archive is refused\n"
+         "Prints one line per changed class: its name and what changed. Exit status: 0 done, 1 an edit\n"
+         "was refused (nothing written, the reason on the standard error stream), 2 unusable arguments\n"
+         "or files, or a save that failed.\n",
          runEdit},
         {"verify",
          "usage: quillon-cli verify FILE... [CLASS]\n"

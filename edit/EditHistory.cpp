@@ -102,6 +102,15 @@ std::map<std::string, ClassFileBytes> EditSession::unsavedClasses() const
     return changed;
 }
 
+std::map<std::string, ClassFileBytes> EditSession::savedBytesOfUnsaved() const
+{
+    std::map<std::string, ClassFileBytes> saved;
+    for (const auto& [name, history] : m_histories)
+        if (history.isChanged())
+            saved.emplace(name, history.saved());
+    return saved;
+}
+
 void EditSession::markAllSaved()
 {
     for (auto& [name, history] : m_histories) {

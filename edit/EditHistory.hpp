@@ -72,6 +72,9 @@ public:
     std::set<std::string> changedClassNames() const;
     // The classes whose bytes differ from the file's, with their bytes.
     std::map<std::string, ClassFileBytes> unsavedClasses() const;
+    // The same classes with the bytes the file holds of them, as opened or
+    // last saved.
+    std::map<std::string, ClassFileBytes> savedBytesOfUnsaved() const;
     void markAllSaved();
     void clear() { m_histories.clear(); }
 

@@ -1,13 +1,16 @@
 #include "FileSaving.hpp"
 
-#include "ArchiveLayout.hpp"
+#include "ClassNames.hpp"
 #include "FileOpening.hpp"
 #include "FolderListing.hpp"
+#include "Platform.hpp"
 #include "Text.hpp"
 #include "ZipRewrite.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -31,18 +34,6 @@ bool samePath(const std::string& a, const std::string& b)
 {
     std::error_code error;
     return a == b || std::filesystem::equivalent(a, b, error);
-}
-
-// The class-list name of an archive entry, as File > Open lists it; "" for
-// an entry that is not a listed class.
-std::string listedClassName(const std::string& archivePath, const std::string& entryName)
-{
-    std::string listed;
-    if (entryName.size() < 6 || entryName.compare(entryName.size() - 6, 6, ".class") != 0 ||
-        !listedEntryName(archivePath, entryName, listed))
-        return "";
-    const std::string stem = listed.substr(0, listed.size() - 6);
-    return replaceChar(replaceChar(stem, '\\', '.'), '/', '.');
 }
 
 std::string saveClassFile(const SaveRequest& request)
@@ -71,25 +62,41 @@ std::string saveArchive(const SaveRequest& request)
     if (!readWholeFile(request.openedPath, archive))
         return "cannot read " + request.openedPath;
     std::string out, error;
-    if (!archiveWithClasses(request.openedPath, archive, request.classes, out, error))
+    if (!archiveWithClasses(request.openedPath, archive, request.classes, out, error, request.unsign))
         return "cannot save " + request.openedPath + ": " + error;
     const bool inPlace = samePath(request.openedPath, request.targetPath);
     return writeFileSafely(request.targetPath, out.data(), out.size(), inPlace ? &request.openedStamp : nullptr);
 }
 
+// Every changed class file is checked before any is written, so that a
+// class another program changed (a build, say) stops the save whole.
 std::string saveFolder(const SaveRequest& request)
 {
     if (!samePath(request.openedPath, request.targetPath))
         return "a folder is saved in place; Save As is for class files and archives";
     const std::string root = folderRootOf(request.openedPath);
-    std::map<std::string, std::string> files; // class name -> relative path, the first found
-    for (const std::string& relative : listFolderClassFiles(root))
-        files.emplace(dottedNameOfClassFile(relative), relative);
+    struct Planned {
+        std::string path;
+        FileStamp stamp;
+        const ClassFileBytes* bytes;
+    };
+    std::vector<Planned> planned;
     for (const auto& [name, bytes] : request.classes) {
-        const auto file = files.find(name);
-        if (file == files.end())
-            return "the folder " + root + " holds no class file for " + name;
-        const std::string failure = writeFileSafely(root + "/" + file->second, bytes.data(), bytes.size());
+        // Where the class sources read the class from.
+        const std::string path = root + kDirectorySeparator + relativeClassPathOf(replaceChar(name, '.', '/'));
+        const auto read = request.asRead.find(name);
+        if (read == request.asRead.end())
+            return "cannot tell whether " + path + " changed since it was read; nothing was saved";
+        const FileStamp stamp = fileStampOf(path);
+        std::string now;
+        if (!stamp.exists || !readWholeFile(path, now) || now.size() != read->second.size() ||
+            !std::equal(now.begin(), now.end(), read->second.begin(),
+                        [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
+            return path + " changed since it was read; nothing was saved";
+        planned.push_back({path, stamp, &bytes});
+    }
+    for (const Planned& file : planned) {
+        const std::string failure = writeFileSafely(file.path, file.bytes->data(), file.bytes->size(), &file.stamp);
         if (!failure.empty())
             return failure;
     }
@@ -97,33 +104,6 @@ std::string saveFolder(const SaveRequest& request)
 }
 
 } // namespace
-
-bool archiveWithClasses(const std::string& archivePath, const std::string& archive,
-                        const std::map<std::string, ClassFileBytes>& classes, std::string& out, std::string& error)
-{
-    ZipLayout layout;
-    if (!readZipLayout(archive, layout, error))
-        return false;
-    std::map<std::size_t, std::vector<unsigned char>> replacements;
-    std::map<std::string, bool> found;
-    for (std::size_t i = 0; i < layout.entries.size(); ++i) {
-        const std::string name = listedClassName(archivePath, layout.entries[i].name);
-        const auto edited = classes.find(name);
-        // Of several entries of one name the first is the one shown and edited.
-        if (edited == classes.end() || found[name])
-            continue;
-        found[name] = true;
-        replacements.emplace(i, edited->second);
-    }
-    for (const auto& [name, bytes] : classes) {
-        (void)bytes;
-        if (!found[name]) {
-            error = "it holds no entry for " + name;
-            return false;
-        }
-    }
-    return rewriteZip(archive, layout, replacements, out, error);
-}
 
 std::string saveEditedClasses(const SaveRequest& request)
 {

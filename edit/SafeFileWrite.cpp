@@ -62,6 +62,32 @@ private:
     std::string m_path;
 };
 
+// The file that `path` stands for: where its symbolic links lead, each
+// relative one read from the folder of the link. A save writes there, so
+// that the link stays a link and its target gets the new bytes; a target
+// that does not exist yet is where the new file goes. False after too many
+// links (a cycle).
+bool followLinks(const std::string& path, std::string& target)
+{
+    // As many as the system follows in one lookup (Linux's MAXSYMLINKS).
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path at(path);
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) {
+            target = at.string();
+            return true;
+        }
+        const std::filesystem::path to = std::filesystem::read_symlink(at, error);
+        if (error) {
+            target = at.string();
+            return true;
+        }
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    return false;
+}
+
 } // namespace
 
 FileStamp fileStampOf(const std::string& path)
@@ -77,8 +103,11 @@ FileStamp fileStampOf(const std::string& path)
     return stamp;
 }
 
-std::string writeFileSafely(const std::string& target, const void* data, std::size_t size, const FileStamp* expected)
+std::string writeFileSafely(const std::string& path, const void* data, std::size_t size, const FileStamp* expected)
 {
+    std::string target;
+    if (!followLinks(path, target))
+        return "cannot save " + path + ": " + reason(ELOOP);
     TemporaryFile temporary(target);
     if (temporary.fd() < 0)
         return "cannot create a temporary file in " + folderOf(target) + ": " + reason(temporary.openError());
@@ -102,7 +131,7 @@ std::string writeFileSafely(const std::string& target, const void* data, std::si
         return "cannot close " + temporary.path() + ": " + reason(errno);
 
     if (expected && fileStampOf(target) != *expected)
-        return target + " changed since it was opened; it was left as it is";
+        return path + " changed since it was opened; it was left as it is";
     if (::rename(temporary.path().c_str(), target.c_str()) != 0)
         return "cannot replace " + target + ": " + reason(errno);
     temporary.renamed();

@@ -1,6 +1,6 @@
 // Writing a file so that a failure never costs the file that was there: the
-// bytes go to a temporary file in the target's folder, which is flushed to
-// disk and then renamed over the target.
+// bytes go to a temporary file in the target's folder (a symbolic link's
+// target's), which is flushed to disk and then renamed over the target.
 #ifndef QUILLON_EDIT_SAFEFILEWRITE_HPP
 #define QUILLON_EDIT_SAFEFILEWRITE_HPP
 
@@ -22,12 +22,14 @@ struct FileStamp {
 
 FileStamp fileStampOf(const std::string& path);
 
-// Writes `size` bytes at `data` as the file `target`. When `expected` is
-// given, the target must still be what it describes right before the
-// rename. The new file takes the permissions of the one it replaces.
-// Returns "" when written, else what failed and where; the target is then
-// as it was and no temporary file is left.
-std::string writeFileSafely(const std::string& target, const void* data, std::size_t size,
+// Writes `size` bytes at `data` as the file `path`; when `path` is a
+// symbolic link, as the file it leads to (through every link on the way),
+// so that the link stays a link. When `expected` is given, the file must
+// still be what it describes right before the rename. The new file takes
+// the permissions of the one it replaces. Returns "" when written, else
+// what failed and where; the file is then as it was and no temporary file
+// is left.
+std::string writeFileSafely(const std::string& path, const void* data, std::size_t size,
                             const FileStamp* expected = nullptr);
 
 #endif

@@ -227,8 +227,8 @@ bool readZipLayout(const std::string& archive, ZipLayout& layout, std::string& e
 }
 
 bool rewriteZip(const std::string& archive, const ZipLayout& layout,
-                const std::map<std::size_t, std::vector<unsigned char>>& replacements, std::string& out,
-                std::string& error)
+                const std::map<std::size_t, ZipReplacement>& replacements, const std::set<std::size_t>& removed,
+                std::string& out, std::string& error)
 {
     // Entries are copied in the order they lie in the file, each with
     // everything up to the next one (its data descriptor, any gap).
@@ -251,6 +251,8 @@ bool rewriteZip(const std::string& archive, const ZipLayout& layout,
         const std::size_t spanEnd = k + 1 < physical.size() ? layout.entries[physical[k + 1]].localOffset
                                                             : layout.centralStart;
         newOffset[index] = out.size();
+        if (removed.count(index))
+            continue;
         const auto replacement = replacements.find(index);
         if (replacement == replacements.end()) {
             out.append(archive, entry.localOffset, spanEnd - entry.localOffset);
@@ -260,12 +262,20 @@ bool rewriteZip(const std::string& archive, const ZipLayout& layout,
             error = "the entry " + entry.name + " is encrypted";
             return false;
         }
-        const std::vector<unsigned char>& data = replacement->second;
+        const std::vector<unsigned char>& data = replacement->second.data;
+        const bool stored = replacement->second.stored;
         std::string deflated;
-        if (!deflateRaw(data, deflated)) {
+        if (stored) {
+            deflated.assign(data.begin(), data.end());
+        } else if (!deflateRaw(data, deflated)) {
             error = "cannot compress the entry " + entry.name;
             return false;
         }
+        if (data.size() >= 0xFFFFFFFFu || deflated.size() >= 0xFFFFFFFFu) {
+            error = "the entry " + entry.name + " would take 4 GiB or more";
+            return false;
+        }
+        const std::uint16_t method = stored ? 0 : 8;
         const std::uint32_t crc = static_cast<std::uint32_t>(
             crc32(crc32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size())));
         const std::size_t local = entry.localOffset;
@@ -284,7 +294,7 @@ bool rewriteZip(const std::string& archive, const ZipLayout& layout,
         appendU4(out, kLocalSignature);
         appendU2(out, version);
         appendU2(out, flags);
-        appendU2(out, 8);
+        appendU2(out, method);
         appendU2(out, u2At(archive, entry.centralOffset + 12)); // time
         appendU2(out, u2At(archive, entry.centralOffset + 14)); // date
         appendU4(out, crc);
@@ -303,7 +313,7 @@ bool rewriteZip(const std::string& archive, const ZipLayout& layout,
         std::string central = archive.substr(c, kCentralHeaderSize + centralName);
         putU2(central, 6, std::max<std::uint16_t>(20, u2At(archive, c + 6)));
         putU2(central, 8, flags);
-        putU2(central, 10, 8);
+        putU2(central, 10, method);
         putU4(central, 16, crc);
         putU4(central, 20, static_cast<std::uint32_t>(deflated.size()));
         putU4(central, 24, static_cast<std::uint32_t>(data.size()));
@@ -316,6 +326,8 @@ bool rewriteZip(const std::string& archive, const ZipLayout& layout,
     const std::size_t centralStart = out.size();
     const bool zip64 = layout.zip64EndRecord != std::string::npos;
     for (std::size_t index = 0; index < layout.entries.size(); ++index) {
+        if (removed.count(index))
+            continue;
         const ZipEntryPlace& entry = layout.entries[index];
         const auto rebuilt = newCentral.find(index);
         const std::size_t at = out.size();
@@ -337,11 +349,16 @@ bool rewriteZip(const std::string& archive, const ZipLayout& layout,
     }
     const std::uint64_t centralSize = out.size() - centralStart;
     const std::uint64_t centralOffset = centralStart - layout.base;
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < layout.entries.size(); ++index)
+        kept += removed.count(index) ? 0 : 1;
     if (zip64) {
         // The ZIP64 end record and its locator, then the end record, whose
         // fields that say "see the ZIP64 record" keep saying it.
         const std::size_t record = out.size();
         out.append(archive, layout.zip64EndRecord, kZip64EndRecordSize);
+        putU8(out, record + 24, kept);
+        putU8(out, record + 32, kept);
         putU8(out, record + 40, centralSize);
         putU8(out, record + 48, centralOffset);
         const std::size_t locator = out.size();
@@ -353,6 +370,9 @@ bool rewriteZip(const std::string& archive, const ZipLayout& layout,
     }
     const std::size_t endStart = out.size();
     out.append(archive, layout.endRecord, std::string::npos);
+    for (const std::size_t count : {endStart + 8, endStart + 10})
+        if (u2At(out, count) != 0xFFFFu)
+            putU2(out, count, static_cast<std::uint32_t>(std::min<std::size_t>(kept, 0xFFFFu)));
     if (u4At(out, endStart + 12) != 0xFFFFFFFFu)
         putU4(out, endStart + 12, static_cast<std::uint32_t>(centralSize));
     if (u4At(out, endStart + 16) != 0xFFFFFFFFu)

@@ -3,8 +3,9 @@
 // descriptor byte for byte, its central header byte for byte but for the
 // offset of its local header. Bytes before the first entry (a launcher
 // script, a jmod's header) and the archive comment are kept; entries keep
-// their order. A replaced entry is deflated, with its CRC and sizes in the
-// local header, and keeps its name, times, extra fields and comment.
+// their order. A replaced entry is deflated (or stored, when asked), with
+// its CRC and sizes in the local header, and keeps its name, times, extra
+// fields and comment.
 //
 // An archive in the ZIP64 form (more than 65534 entries, or made so by its
 // writer) keeps that form: its ZIP64 end records are written anew and an
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,10 +49,19 @@ struct ZipLayout {
 // `error` for an archive this cannot rewrite.
 bool readZipLayout(const std::string& archive, ZipLayout& layout, std::string& error);
 
+// The new contents of an entry, and how they are stored: deflated, or
+// stored as they are (an archive nested in a Spring Boot jar must be).
+struct ZipReplacement {
+    std::vector<unsigned char> data;
+    bool stored = false;
+};
+
 // The archive with the entries at the given indexes of `layout.entries`
-// replaced by new contents; false with `error` when that cannot be done.
+// replaced by new contents and those at the indexes of `removed` left out
+// (the end records count what remains); false with `error` when that
+// cannot be done.
 bool rewriteZip(const std::string& archive, const ZipLayout& layout,
-                const std::map<std::size_t, std::vector<unsigned char>>& replacements, std::string& out,
-                std::string& error);
+                const std::map<std::size_t, ZipReplacement>& replacements, const std::set<std::size_t>& removed,
+                std::string& out, std::string& error);
 
 #endif

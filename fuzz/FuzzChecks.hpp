@@ -43,4 +43,14 @@ constexpr char kClassSeparator[] = "QSEP";
 // here are crashes and sanitizer reports.
 std::string checkInspection(const std::uint8_t* data, std::size_t size);
 
+// Target save: the input is a recipe of an archive (ArchiveRecipe.hpp),
+// which is built: its classes are read as the class list reads them, an
+// edit is applied to each, and the archive is saved under another name.
+// Every entry but those of changed classes (and of the manifest and the
+// signature, where it was removed) must be stored byte for byte as it was,
+// in the same order; every class must read back from the saved archive as
+// it was saved; a save refused for a signature must write nothing; a save
+// without changes must copy the archive exactly.
+std::string checkSave(const std::uint8_t* data, std::size_t size);
+
 #endif

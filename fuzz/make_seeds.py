@@ -3,6 +3,7 @@
 
 Usage: make_seeds.py OUTDIR
        make_seeds.py --small OUTDIR TARGET FUZZER [MAX_LEN]
+       make_seeds.py --save-recipes OUTDIR
 
 OUTDIR/class_roundtrip, OUTDIR/archive and OUTDIR/loose_class receive:
 - class files taken from the jars of /usr/share/java and the JDK's
@@ -13,7 +14,14 @@ OUTDIR/class_roundtrip, OUTDIR/archive and OUTDIR/loose_class receive:
   ways archives spell them;
 - a class followed by its super class (the loose_class input format);
 - the hand-made files of fuzz/seeds and every input of fuzz/regressions.
+OUTDIR/save receives archive recipes (fuzz/ArchiveRecipe.hpp): the
+hand-made ones of --save-recipes, and one per jar of the real classes.
 The same machine gives the same seeds: the choice is seeded, not random.
+
+With --save-recipes, OUTDIR receives the hand-made recipes alone, each an
+archive of a kind a save once handled wrongly (several entries of one
+name, a class in a nested jar, a signed jar, ...); fuzz/regressions/save
+holds them.
 
 With --small, OUTDIR/small/TARGET receives the few of TARGET's seeds that
 reach every branch the full seeds reach: libFuzzer's -merge=1, run by the
@@ -44,7 +52,13 @@ SEPARATOR = b"QSEP"          # kClassSeparator
 MAX_SMALL = 300              # inputs of a small seed corpus at most
 # The full seeds each target reads: inspection reads single class files.
 SEED_FOLDER = {"class_roundtrip": "class_roundtrip", "inspection": "class_roundtrip",
-               "archive": "archive", "loose_class": "loose_class"}
+               "archive": "archive", "loose_class": "loose_class", "save": "save"}
+# The flags of an archive recipe (RecipeFlags of fuzz/ArchiveRecipe.hpp).
+PREFIX, COMMENT, SIGNED, UNSIGN, NESTED_EDITS, WAR, ZIP64 = 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40
+# The edits of a recipe, and the kinds and marks of its entries.
+STRIP_DEBUG, SET_VERSION, SET_FLAGS = 0, 1, 2
+DATA, NESTED, AGAIN, IN_CLASS_FOLDER = 0, 1, 2, 3
+STORED, FOLDER_NAME, ENTRY_COMMENT, EXTRA = 0x04, 0x08, 0x10, 0x20
 
 
 def class_names(data):
@@ -132,6 +146,64 @@ def jar_bytes(entries, stored=False):
     return out.getvalue()
 
 
+def recipe_entry(kind, name, data):
+    """One entry of an archive recipe: DATA or IN_CLASS_FOLDER and marks."""
+    name = name.encode() if isinstance(name, str) else name
+    return bytes([kind, len(name)]) + name + struct.pack(">H", len(data)) + data
+
+
+def recipe_again(which, data, marks=0):
+    """An entry of the name of the earlier entry number `which`."""
+    return bytes([AGAIN | marks, which]) + struct.pack(">H", len(data)) + data
+
+
+def recipe_nested(name, inner, marks=0):
+    """A nested jar of the (name, data) pairs `inner`."""
+    body = b"".join(bytes([len(n)]) + n.encode() + struct.pack(">H", len(d)) + d for n, d in inner)
+    return bytes([NESTED | marks, len(name)]) + name.encode() + bytes([len(inner)]) + body
+
+
+def recipe(flags, edit, argument, entries):
+    return bytes([flags, edit, argument]) + b"".join(entries)
+
+
+def save_recipes():
+    """{file name: recipe} of the hand-made archive recipes."""
+    seeds = os.path.join(HERE, "seeds")
+    a, b, c = (open(os.path.join(seeds, n), "rb").read() for n in ("every-kind.class", "minimal.class", "interface.class"))
+    return {
+        "duplicate-entries": recipe(0, SET_VERSION, 60, [
+            recipe_entry(DATA, "p/Every.class", a), recipe_entry(DATA | STORED, "p/A.class", b),
+            recipe_again(0, b), recipe_again(1, c, STORED)]),
+        "folder-named-entry": recipe(0, STRIP_DEBUG, 0, [
+            recipe_entry(DATA | FOLDER_NAME, "p/Every.class", a), recipe_entry(DATA, "p/A.class", b),
+            recipe_again(1, c, FOLDER_NAME)]),
+        "class-folder-and-top": recipe(PREFIX | COMMENT, SET_FLAGS, 0x31, [
+            recipe_entry(IN_CLASS_FOLDER, "p/A.class", a), recipe_entry(DATA | EXTRA | ENTRY_COMMENT, "p/A.class", b),
+            recipe_entry(IN_CLASS_FOLDER | STORED, "p/B.class", c)]),
+        "war-classes": recipe(WAR, SET_VERSION, 52, [
+            recipe_entry(DATA, "p/A.class", b), recipe_entry(IN_CLASS_FOLDER, "p/A.class", a)]),
+        "nested-jar-class-edited": recipe(NESTED_EDITS, STRIP_DEBUG, 0, [
+            recipe_entry(IN_CLASS_FOLDER, "app/Every.class", a),
+            recipe_nested("BOOT-INF/lib/n.jar", [("p/Every.class", a), ("p/A.class", b)], STORED),
+            recipe_nested("BOOT-INF/lib/d.jar", [("p/Every.class", a)])]),
+        "nested-jar-left-alone": recipe(0, STRIP_DEBUG, 0, [
+            recipe_entry(DATA, "p/Every.class", a), recipe_nested("lib/n.jar", [("p/Every.class", a)], STORED)]),
+        "signed-unsigned": recipe(SIGNED | UNSIGN, SET_VERSION, 61, [
+            recipe_entry(DATA, "p/Every.class", a), recipe_entry(DATA, "notes.txt", b"kept")]),
+        "signed-refused": recipe(SIGNED, SET_VERSION, 61, [recipe_entry(DATA, "p/Every.class", a)]),
+        "zip64-entries": recipe(ZIP64 | PREFIX, STRIP_DEBUG, 0, [
+            recipe_entry(DATA, "p/Every.class", a), recipe_entry(DATA | STORED, "p/A.class", b)]),
+    }
+
+
+def make_save_recipes(out):
+    os.makedirs(out, exist_ok=True)
+    for name, data in sorted(save_recipes().items()):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+
 def make_small(out, target, fuzzer, max_len):
     """OUTDIR/small/TARGET: the full seeds merged for coverage by FUZZER."""
     if target not in SEED_FOLDER:
@@ -163,6 +235,8 @@ def main():
     if len(sys.argv) >= 5 and sys.argv[1] == "--small":
         max_len = int(sys.argv[5]) if len(sys.argv) > 5 else 65536
         make_small(sys.argv[2], sys.argv[3], sys.argv[4], max_len)
+    elif len(sys.argv) == 3 and sys.argv[1] == "--save-recipes":
+        make_save_recipes(sys.argv[2])
     elif len(sys.argv) == 2 and not sys.argv[1].startswith("-"):
         make_full(sys.argv[1])
     else:
@@ -170,7 +244,7 @@ def main():
 
 
 def make_full(out):
-    dirs = {t: os.path.join(out, t) for t in ("class_roundtrip", "archive", "loose_class")}
+    dirs = {t: os.path.join(out, t) for t in ("class_roundtrip", "archive", "loose_class", "save")}
     for d in dirs.values():
         shutil.rmtree(d, ignore_errors=True)
         os.makedirs(d)
@@ -193,7 +267,9 @@ def make_full(out):
         spelled += [(this.replace("/", "\\") + ".class", d), (this.replace("/", ".") + ".class", d),
                     (this.upper() + ".CLASS", d)]
     put("archive", "hand-made-spellings.jar", jar_bytes(spelled))
-    for folder in ("archive", "loose_class"):
+    for name, data in save_recipes().items():
+        put("save", name, data)
+    for folder in ("archive", "loose_class", "save"):
         for path in glob.glob(os.path.join(HERE, "regressions", folder, "*")):
             if os.path.isfile(path) and not path.endswith(".gitkeep"):
                 put(folder, os.path.basename(path), open(path, "rb").read())
@@ -220,6 +296,13 @@ def make_full(out):
             small.append(((names[0] + ".class") if names else entry, data))
         put("archive", stem + ".jar", jar_bytes(small, stored=number % 2 == 1))
         counts["archive"] += 1
+        # The same classes as a recipe, at the top and in a nested jar.
+        flags = [0, PREFIX | COMMENT, NESTED_EDITS, SIGNED | UNSIGN][number % 4]
+        entries = [recipe_entry(DATA | (STORED if i % 2 else 0), n, d) for i, (n, d) in enumerate(small)]
+        if flags & NESTED_EDITS:
+            entries.append(recipe_nested("BOOT-INF/lib/%s.jar" % stem[:40], small[:2], STORED))
+        put("save", stem + ".recipe", recipe(flags, number % 3, 50 + number % 20, entries))
+        counts["save"] += 1
     print("seeds in %s: %s" % (out, ", ".join("%s %d" % kv for kv in counts.items())))
 
 

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs one.
 #
 # Usage: scripts/fuzz.sh [--full] TARGET SECONDS [libFuzzer options...]
-#   TARGET   class_roundtrip, archive, loose_class or inspection (fuzz/FuzzChecks.hpp)
+#   TARGET   class_roundtrip, archive, loose_class, inspection or save (fuzz/FuzzChecks.hpp)
 #   SECONDS  how long to fuzz
 #   --full   a long campaign: start from all the seeds, not the small set
 #
@@ -32,8 +32,8 @@ target=$1 seconds=$2
 shift 2
 case $target in
   class_roundtrip|loose_class|inspection) max_len=65536 ;;
-  archive) max_len=131072 ;;
-  *) echo "unknown target: $target (class_roundtrip, archive, loose_class, inspection)" >&2; exit 2 ;;
+  archive|save) max_len=131072 ;;
+  *) echo "unknown target: $target (class_roundtrip, archive, loose_class, inspection, save)" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh

@@ -22,7 +22,7 @@ cd ..
 fuzz_seconds=${FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" -gt 0 ]; then
   mkdir -p build-fuzz/logs
-  for target in class_roundtrip archive loose_class inspection; do
+  for target in class_roundtrip archive loose_class inspection save; do
     log=build-fuzz/logs/$target.log
     if ! scripts/fuzz.sh "$target" "$fuzz_seconds" >"$log" 2>&1; then
       cat "$log"

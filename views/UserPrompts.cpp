@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -57,6 +58,15 @@ public:
         case QMessageBox::Discard: return UnsavedChoice::Discard;
         default: return UnsavedChoice::Cancel;
         }
+    }
+
+    bool askToProceed(QWidget* parent, const QString& title, const QString& text, const QString& proceed) override
+    {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, parent);
+        const QAbstractButton* go = box.addButton(proceed, QMessageBox::AcceptRole);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == go;
     }
 
     int runModal(QDialog& dialog) override { return dialog.exec(); }

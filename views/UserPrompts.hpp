@@ -63,6 +63,14 @@ public:
         (void)parent, (void)fileName;
         return UnsavedChoice::Cancel;
     }
+    // Warns with `text` and asks whether to go on: true when the user
+    // chooses the button `proceed`, false for Cancel. Prompts that cannot
+    // ask answer as Cancel does.
+    virtual bool askToProceed(QWidget* parent, const QString& title, const QString& text, const QString& proceed)
+    {
+        (void)parent, (void)title, (void)text, (void)proceed;
+        return false;
+    }
     // Shows `dialog` modally and returns its result.
     virtual int runModal(QDialog& dialog) = 0;
     // A message box with no owner window, the error icon and an OK button.

@@ -11,12 +11,14 @@
 #include "CClassEditor.hpp"
 #include "ClassPath.hpp"
 #include "ClassFileBuilder.hpp"
+#include "FileOpening.hpp"
 #include "TestFiles.hpp"
 #include "TreeItems.hpp"
 #include "UserPrompts.hpp"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,7 +41,17 @@ public:
     QStringList m_unchecked;
     QStringList m_errors;
 
+    QString m_folderAnswer;
+    bool m_proceed = false; // the answer to a warning that asks whether to go on
+    QStringList m_warnings;
+
     QString openFileName(QWidget*, const QStringList&) override { return m_openAnswer; }
+    QString openFolderName(QWidget*) override { return m_folderAnswer; }
+    bool askToProceed(QWidget*, const QString&, const QString& text, const QString&) override
+    {
+        m_warnings << text;
+        return m_proceed;
+    }
     QString askText(QWidget*, const QString&, const QString&, const QString& text) override
     {
         m_proposed = text;
@@ -313,5 +325,78 @@ TEST_F(EditWindow, SaveWritesTheArchiveAndClosingAsks)
     EXPECT_EQ(saved[7], 51);
 }
 
-} // namespace
+// A folder's class file that another program rewrote since it was read is
+// not overwritten: the save says so, and a save before it went through.
+TEST_F(EditWindow, FolderSaveLeavesAClassChangedOutside)
+{
+    const std::string folder = m_dir.file("classes");
+    const std::string file = folder + "/a/A.class";
+    writeFile(file, simpleClass("a/A"));
+    m_prompts.m_folderAnswer = QString::fromStdString(folder);
+    frame().fileOpenFolderAction()->trigger();
+    QElapsedTimer waited;
+    waited.start();
+    while (m_app.isListingFolder() && waited.elapsed() < 30000)
+        QApplication::processEvents();
+    ASSERT_EQ(m_app.shownClassName(), "a.A");
 
+    choose(QStringLiteral("MAJOR"));
+    m_prompts.m_text = QStringLiteral("50");
+    frame().editVersionAction()->trigger();
+    press(Qt::Key_S);
+    EXPECT_TRUE(m_prompts.m_errors.isEmpty()) << m_prompts.m_errors.join(QLatin1Char('\n')).toStdString();
+    std::vector<unsigned char> saved;
+    ASSERT_TRUE(readClassFileBytes(file, saved));
+    EXPECT_EQ(saved[7], 50);
+
+    ByteVector outside = simpleClass("a/A");
+    outside[5] = 7;
+    writeFile(file, outside);
+    choose(QStringLiteral("MAJOR"));
+    m_prompts.m_text = QStringLiteral("51");
+    frame().editVersionAction()->trigger();
+    press(Qt::Key_S);
+    ASSERT_EQ(m_prompts.m_errors.size(), 1);
+    EXPECT_TRUE(m_prompts.m_errors[0].contains(QStringLiteral("changed since it was read"))) << m_prompts.m_errors[0].toStdString();
+    ASSERT_TRUE(readClassFileBytes(file, saved));
+    EXPECT_EQ(saved, outside);
+}
+
+// Saving a changed class into a signed jar asks first: Cancel keeps the jar
+// and the edits; removing the signature saves the jar unsigned.
+TEST_F(EditWindow, SignedJarAsksBeforeItsSignatureGoes)
+{
+    const std::string jar = m_dir.file("signed.jar");
+    writeArchive(jar, {{"META-INF/MANIFEST.MF",
+                        Bytes().text("Manifest-Version: 1.0\r\n\r\nName: a/A.class\r\nSHA-256-Digest: AAAA\r\n\r\n")},
+                       {"META-INF/SIGNER.SF", Bytes().text("Signature-Version: 1.0\r\n\r\n")},
+                       {"META-INF/SIGNER.RSA", Bytes().text("block")},
+                       {"a/A.class", simpleClass("a/A")}});
+    open(jar);
+    choose(QStringLiteral("MAJOR"));
+    m_prompts.m_text = QStringLiteral("50");
+    frame().editVersionAction()->trigger();
+
+    press(Qt::Key_S);
+    ASSERT_EQ(m_prompts.m_warnings.size(), 1);
+    EXPECT_TRUE(m_prompts.m_warnings[0].contains(QStringLiteral("signed.jar is signed (META-INF/SIGNER.SF, META-INF/SIGNER.RSA)")))
+        << m_prompts.m_warnings[0].toStdString();
+    EXPECT_TRUE(m_prompts.m_errors.isEmpty());
+    EXPECT_EQ(frame().windowTitle(), "*signed.jar - Quillon");
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(readArchiveEntryBytes(jar, "META-INF/SIGNER.SF", bytes));
+
+    m_prompts.m_proceed = true;
+    press(Qt::Key_S);
+    EXPECT_EQ(m_prompts.m_warnings.size(), 2);
+    EXPECT_TRUE(m_prompts.m_errors.isEmpty()) << m_prompts.m_errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(frame().windowTitle(), "signed.jar - Quillon");
+    EXPECT_FALSE(readArchiveEntryBytes(jar, "META-INF/SIGNER.SF", bytes));
+    EXPECT_FALSE(readArchiveEntryBytes(jar, "META-INF/SIGNER.RSA", bytes));
+    ASSERT_TRUE(readArchiveEntryBytes(jar, "META-INF/MANIFEST.MF", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Manifest-Version: 1.0\r\n\r\n");
+    ASSERT_TRUE(readArchiveEntryBytes(jar, "a/A.class", bytes));
+    EXPECT_EQ(bytes[7], 50);
+}
+
+} // namespace

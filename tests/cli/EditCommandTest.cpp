@@ -1,6 +1,7 @@
 // quillon-cli edit as a user runs it: what it prints and its exit status,
 // what it writes; with a JDK, that an edited class still runs and says the
 // new text, and that a stripped class runs and javap reads it.
+#include "ClassFileBuilder.hpp"
 #include "ClassFileTokenTypes.hpp"
 #include "ParseBytes.hpp"
 #include "RunProgram.hpp"
@@ -105,6 +106,85 @@ TEST_F(EditCommand, EveryClassOfAnArchiveWithoutClass)
     EXPECT_EQ(again.out, "nothing changed\n");
 }
 
+// A class with a SourceFile attribute, which --strip-debug removes.
+ByteVector classWithSourceFile(const std::string& internalName)
+{
+    ClassFileBuilder builder;
+    builder.thisClass(internalName).superClass("java/lang/Object");
+    builder.addAttribute(builder.attribute("SourceFile", Bytes().u2(builder.utf8("Source.java"))));
+    return builder.build();
+}
+
+// The stored bytes of the entry `name` (local header, data, descriptor).
+std::string storedEntry(const std::string& archive, const std::string& name, std::uint16_t* method = nullptr)
+{
+    ZipLayout layout;
+    std::string error;
+    if (!readZipLayout(archive, layout, error))
+        return "unreadable: " + error;
+    for (const ZipEntryPlace& entry : layout.entries) {
+        if (entry.name != name)
+            continue;
+        std::size_t end = layout.centralStart;
+        for (const ZipEntryPlace& other : layout.entries)
+            if (other.localOffset > entry.localOffset && other.localOffset < end)
+                end = other.localOffset;
+        if (method)
+            *method = entry.method;
+        return archive.substr(entry.localOffset, end - entry.localOffset);
+    }
+    return "no entry " + name;
+}
+
+// In a jar of jars, the outer file's own classes are edited and the nested
+// jars copied as they are stored; --nested rewrites them, stored.
+TEST_F(EditCommand, NestedJarsAreCopiedUnlessAskedFor)
+{
+    writeArchive(m_dir.file("inner.jar"), {{"p/C.class", classWithSourceFile("p/C")}, {"p/D.class", simpleClass("p/D")}});
+    const ByteVector inner = [&] {
+        const std::string bytes = readFile(m_dir.file("inner.jar"));
+        return ByteVector(bytes.begin(), bytes.end());
+    }();
+    const std::string fat = m_dir.file("fat.jar");
+    writeArchive(fat, {{"BOOT-INF/classes/app/Main.class", classWithSourceFile("app/Main")},
+                       {"BOOT-INF/lib/n.jar", inner, true},
+                       {"BOOT-INF/lib/empty.jar", inner, true}});
+    const std::string out = m_dir.file("out.jar");
+    const CommandResult plain = runCli({"edit", fat, "--strip-debug", "-o", out});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "app.Main: Strip debug attributes (1 removed)\n"
+                         "BOOT-INF/lib/empty.jar: left as it is, a nested archive of 2 classes (--nested edits its classes too)\n"
+                         "BOOT-INF/lib/n.jar: left as it is, a nested archive of 2 classes (--nested edits its classes too)\n");
+    EXPECT_EQ(storedEntry(readFile(out), "BOOT-INF/lib/n.jar"), storedEntry(readFile(fat), "BOOT-INF/lib/n.jar"));
+    EXPECT_EQ(runCli({"tree", out, "app.Main"}).out.find("ATTR_SOURCE_FILE"), std::string::npos);
+
+    const std::string nested = m_dir.file("nested.jar");
+    const CommandResult deep = runCli({"edit", fat, "--strip-debug", "--nested", "-o", nested});
+    ASSERT_EQ(deep.status, 0) << deep.err;
+    EXPECT_EQ(deep.out, "BOOT-INF/lib/empty.jar!/p.C: Strip debug attributes (1 removed)\n"
+                        "BOOT-INF/lib/n.jar!/p.C: Strip debug attributes (1 removed)\n"
+                        "app.Main: Strip debug attributes (1 removed)\n");
+    std::uint16_t method = 8;
+    storedEntry(readFile(nested), "BOOT-INF/lib/n.jar", &method);
+    EXPECT_EQ(method, 0);
+    const CommandResult tree = runCli({"tree", nested, "BOOT-INF/lib/n.jar!/p.C"});
+    ASSERT_EQ(tree.status, 0) << tree.err;
+    EXPECT_EQ(tree.out.find("ATTR_SOURCE_FILE"), std::string::npos);
+    EXPECT_EQ(runCli({"roundtrip", nested}).status, 0);
+
+    // One nested class named: only with --nested.
+    const CommandResult named = runCli({"edit", fat, "BOOT-INF/lib/n.jar!/p.C", "--strip-debug", "-o", m_dir.file("x.jar")});
+    EXPECT_EQ(named.status, 2);
+    EXPECT_NE(named.err.find("lies in the nested archive BOOT-INF/lib/n.jar, which is copied as it is: give --nested"),
+              std::string::npos) << named.err;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("x.jar")));
+    const CommandResult one =
+        runCli({"edit", fat, "BOOT-INF/lib/n.jar!/p.C", "--strip-debug", "--nested", "-o", m_dir.file("x.jar")});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(storedEntry(readFile(m_dir.file("x.jar")), "BOOT-INF/lib/empty.jar"),
+              storedEntry(readFile(fat), "BOOT-INF/lib/empty.jar"));
+}
+
 // The JDK compiles, runs and disassembles; the tests skip without it.
 bool haveJdk()
 {
@@ -159,6 +239,53 @@ TEST_F(EditCommand, CompiledClassRunsWithTheNewTextAndStripped)
     EXPECT_EQ(javap.out.find("LineNumberTable:"), std::string::npos);
     EXPECT_EQ(javap.out.find("LocalVariableTable:"), std::string::npos);
     EXPECT_EQ(javap.out.find("Compiled from"), std::string::npos);
+}
+
+// A signed jar, signed here with the JDK's keytool and jarsigner: an edit
+// is refused, naming the signature; with --unsign the signature goes and
+// the JVM runs the edited jar as an unsigned one.
+TEST_F(EditCommand, SignedJarIsRefusedOrUnsigned)
+{
+    if (!haveJdk() || runProgram("keytool", {"-help"}).status == 127 || runProgram("jarsigner", {"-help"}).status == 127)
+        GTEST_SKIP() << "no JDK with javac, jar, keytool and jarsigner: a signed jar cannot be made";
+    std::filesystem::create_directories(m_dir.file("src"));
+    std::ofstream(m_dir.file("src/Hello.java")) << "public class Hello {\n"
+                                                   "    public static void main(String[] args) {\n"
+                                                   "        System.out.println(\"hello\");\n"
+                                                   "    }\n"
+                                                   "}\n";
+    const CommandResult compiled = runProgram("javac", {"-g", "-d", m_dir.file("classes"), m_dir.file("src/Hello.java")});
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+    const std::string jar = m_dir.file("hello.jar");
+    const CommandResult packed = runProgram("jar", {"--create", "--file", jar, "-C", m_dir.file("classes"), "."});
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    const std::string keys = m_dir.file("keys.p12");
+    const CommandResult key =
+        runProgram("keytool", {"-genkeypair", "-keystore", keys, "-storetype", "PKCS12", "-storepass", "test-only",
+                               "-alias", "signer", "-dname", "CN=Quillon Test", "-keyalg", "RSA", "-keysize", "2048",
+                               "-validity", "2"});
+    ASSERT_EQ(key.status, 0) << key.out << key.err;
+    const CommandResult signedJar = runProgram("jarsigner", {"-keystore", keys, "-storepass", "test-only", jar, "signer"});
+    ASSERT_EQ(signedJar.status, 0) << signedJar.out << signedJar.err;
+    ASSERT_EQ(runProgram("java", {"-cp", jar, "Hello"}).out, "hello\n");
+
+    const std::string out = m_dir.file("out.jar");
+    const CommandResult refused = runCli({"edit", jar, "--strip-debug", "-o", out});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find(jar + " is signed (META-INF/SIGNER.SF, META-INF/SIGNER.RSA)"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--unsign removes the signature\nnothing was written"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const CommandResult unsigned_ = runCli({"edit", jar, "--strip-debug", "--unsign", "-o", out});
+    ASSERT_EQ(unsigned_.status, 0) << unsigned_.err;
+    EXPECT_EQ(unsigned_.out, "Hello: Strip debug attributes (5 removed)\n");
+    const CommandResult run = runProgram("java", {"-cp", out, "Hello"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "hello\n");
+    const CommandResult verified = runProgram("jarsigner", {"-verify", out});
+    EXPECT_NE(verified.out.find("jar is unsigned"), std::string::npos) << verified.out << verified.err;
 }
 
 } // namespace

@@ -23,6 +23,7 @@ const Target kTargets[] = {
     {"archive", checkArchive},
     {"loose_class", checkLooseClassFile},
     {"inspection", checkInspection},
+    {"save", checkSave},
 };
 
 void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }
