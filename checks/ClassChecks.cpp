@@ -1473,12 +1473,33 @@ const std::vector<FormatRule>& formatRules()
     return rules;
 }
 
+const FormatRule* findFormatRule(const std::string& id)
+{
+    for (const FormatRule& rule : formatRules())
+        if (id == rule.id)
+            return &rule;
+    return nullptr;
+}
+
 std::string Problem::text() const
 {
     std::string line = rule->message;
     if (!detail.empty())
         line += ": " + detail;
-    return line + " (JVMS \xc2\xa7" + rule->section + ")";
+    if (*rule->section)
+        line += std::string(" (JVMS \xc2\xa7") + rule->section + ")";
+    return line;
+}
+
+const char* Problem::levelName() const
+{
+    switch (rule->level) {
+    case ProblemLevel::Format: return "format";
+    case ProblemLevel::Code: return "code";
+    case ProblemLevel::Unresolved: return "unresolved";
+    case ProblemLevel::Path: return "path";
+    }
+    return "?";
 }
 
 std::vector<Problem> checkClass(const RefAST& classRoot)
