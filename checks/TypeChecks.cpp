@@ -58,6 +58,10 @@ Problem typeProblem(const ClassMethod& method, const MethodAnalysis& analysis, c
     if (code && at != analysis.instructions.end() && at->offset == found.bci) {
         problem.range = classFileRange(*code, *at);
         problem.item = owner + " / " + std::to_string(at->offset) + ": " + at->mnemonic();
+    } else if (code && found.bci == method.code.codeLength && !analysis.instructions.empty()) {
+        // Past the last instruction, where control falls off the code.
+        problem.range = classFileRange(*code, analysis.instructions.back());
+        problem.item = owner + " / " + std::to_string(found.bci) + ": (end of code)";
     } else {
         problem.range = rangeOf(method.codeBytes);
     }

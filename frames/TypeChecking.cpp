@@ -42,6 +42,8 @@ Answer frameAssignable(TypeRelations& relations, const Frame& from, const Frame&
 
 namespace {
 
+bool heightDiffers(const Frame& frame, const Frame& declared) { return frame.stack.size() != declared.stack.size(); }
+
 class Checker {
 public:
     Checker(const MethodCode& method, InstructionRules& rules, MethodAnalysis& out)
@@ -104,8 +106,10 @@ public:
             flowEnded = endsFlow(in);
             std::swap(current, after);
         }
+        // The JVM places this past the last instruction.
         if (!flowEnded && !instructions.empty())
-            return failAt(instructions.back().offset, "Control flow falls through code end", "", nullptr);
+            return failAt(static_cast<std::uint32_t>(m_method.codeLength), "Control flow falls through code end", "",
+                          nullptr);
         return true;
     }
 
@@ -145,7 +149,11 @@ private:
             return true;
         if (answer == Answer::Unknown)
             return unresolved(atBci, frame, fromBci);
-        failAt(atBci, headline, reason, &frame);
+        // The JVM places a frame whose stack height differs at the
+        // instruction it was checking (a branch, or the instruction that
+        // has the frame), one whose types differ at the declared frame.
+        const bool height = heightDiffers(frame, declared);
+        failAt(height ? fromBci : atBci, headline, reason, &frame);
         m_out.problem.currentBci = fromBci;
         m_out.problem.slot = slot;
         m_out.problem.hasDeclared = true;

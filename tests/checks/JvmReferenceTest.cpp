@@ -338,7 +338,7 @@ TEST(JvmReferenceTest, FormatProblemsAreExactlyTheClassesTheJvmRefusesToDefine)
         bool agrees = ours.format == jvmFormat;
         if (agrees && !ours.format && ours.code) {
             ++count.codeReported;
-            if (jvm.kind == JvmVerdict::LinkedOther) {
+            if (jvm.kind == JvmVerdict::LinkedOther || jvm.kind == JvmVerdict::LinkFormat) {
                 ++count.leftOut;
                 continue;
             }

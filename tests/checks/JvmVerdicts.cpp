@@ -31,12 +31,22 @@ void writeU4(std::ofstream& out, std::uint32_t value)
 
 bool haveJvm() { return !kJava.empty() && !kJavac.empty(); }
 
+std::string jvmHome()
+{
+    if (kJava.empty())
+        return "";
+    std::error_code error;
+    const fs::path java = fs::canonical(kJava, error);
+    return error ? "" : java.parent_path().parent_path().string();
+}
+
 const char* verdictName(JvmVerdict::Kind kind)
 {
     switch (kind) {
     case JvmVerdict::Defined: return "defined";
     case JvmVerdict::Format: return "format";
     case JvmVerdict::Verify: return "verify";
+    case JvmVerdict::LinkFormat: return "link-format";
     case JvmVerdict::LinkedOther: return "linked-other";
     case JvmVerdict::Other: return "other";
     case JvmVerdict::Missing: return "missing";
@@ -92,6 +102,7 @@ std::vector<JvmVerdict> askJvm(const std::vector<ByteVector>& classes, const std
         verdict.kind = word == "defined"        ? JvmVerdict::Defined
                        : word == "format"       ? JvmVerdict::Format
                        : word == "verify"       ? JvmVerdict::Verify
+                       : word == "link-format"  ? JvmVerdict::LinkFormat
                        : word == "linked-other" ? JvmVerdict::LinkedOther
                                                 : JvmVerdict::Other;
     }

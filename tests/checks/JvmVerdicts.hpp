@@ -10,12 +10,16 @@
 #include <vector>
 
 struct JvmVerdict {
-    enum Kind { Defined, Format, Verify, LinkedOther, Other, Missing } kind = Missing;
+    enum Kind { Defined, Format, Verify, LinkFormat, LinkedOther, Other, Missing } kind = Missing;
     std::string text; // the exception and its message, when one was thrown
 };
 
 // True when java and javac were found when the tests were configured.
 bool haveJvm();
+
+// The home of the JDK whose java answers (its bin/java's real path, less
+// bin/java); "" without one.
+std::string jvmHome();
 
 // Defines each class in a loader of its own whose parent reads `archives`,
 // and links it. Empty (and `error` set) when the JVM could not be run.
