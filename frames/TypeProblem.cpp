@@ -2,8 +2,9 @@
 
 std::string TypeProblem::text(const TypeNames& names) const
 {
-    std::string line = headline;
-    if (!reason.empty())
+    // An undecided check has no headline of the JVM's: the reason says it.
+    std::string line = level == Level::Unresolved ? reason : headline;
+    if (!reason.empty() && level != Level::Unresolved)
         line += ": " + reason;
     if (hasCurrent)
         line += "; current frame (bci " + std::to_string(currentBci) + "): " + frameText(current, names);
