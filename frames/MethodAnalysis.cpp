@@ -86,3 +86,30 @@ std::vector<std::uint32_t> frameTargets(const std::vector<Instruction>& instruct
         offsets.insert(handler.handler);
     return {offsets.begin(), offsets.end()};
 }
+
+MethodFrames methodFrames(const MethodCode& method, TypeRelations& relations)
+{
+    MethodFrames frames;
+    frames.verdict = analyseMethod(method, relations, AnalysisMode::AsTheJvm);
+    MethodAnalysis inferred = analyseMethod(method, relations, AnalysisMode::Infer, true);
+    frames.instructions = std::move(inferred.instructions);
+    frames.computed = std::move(inferred.before);
+    frames.computed.resize(frames.instructions.size());
+    frames.inferenceStopped = !inferred.ok;
+    frames.inferenceProblem = inferred.problem;
+    frames.declared.assign(frames.instructions.size(), std::nullopt);
+    if (method.major >= kFirstTypeCheckedVersion && method.stackMapTable) {
+        InstructionRules rules(method, relations, frames.instructions, false);
+        Frame initial;
+        TypeProblem ignored;
+        std::vector<DeclaredFrame> declared;
+        if (rules.initialFrame(initial, ignored))
+            readStackMapTable(method, initial, rules, declared, ignored);
+        for (DeclaredFrame& each : declared) {
+            const long index = indexAt(frames.instructions, each.offset);
+            if (index >= 0)
+                frames.declared[static_cast<std::size_t>(index)] = std::move(each.frame);
+        }
+    }
+    return frames;
+}

@@ -62,6 +62,20 @@ MethodAnalysis analyseMethod(const MethodCode& method, TypeRelations& relations,
 // what the code needs comes out in `maxStack` and `maxLocals`.
 MethodAnalysis computeFrames(const MethodCode& method, TypeRelations& relations);
 
+// What a person looking at a method's frames wants beside its code: the
+// JVM's verdict, the frame data flow brings to each instruction
+// (inference, whatever the version), and where the StackMapTable declares
+// a frame, that frame (class files of version 50 and later).
+struct MethodFrames {
+    MethodAnalysis verdict; // as the JVM checks the method (AnalysisMode::AsTheJvm)
+    std::vector<Instruction> instructions;
+    std::vector<std::optional<Frame>> computed; // by instruction; empty where no path reaches or inference stopped
+    std::vector<std::optional<Frame>> declared; // by instruction; empty where the StackMapTable declares none
+    bool inferenceStopped = false;              // inference met a problem of its own (computed stops there)
+    TypeProblem inferenceProblem;
+};
+MethodFrames methodFrames(const MethodCode& method, TypeRelations& relations);
+
 // The offsets of the instructions a StackMapTable must declare a frame
 // for: branch and switch targets, exception handlers, and each instruction
 // that follows an unconditional transfer (goto, return, athrow, switch).
