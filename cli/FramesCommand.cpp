@@ -1,7 +1,7 @@
 #include "CliSupport.hpp"
 #include "Commands.hpp"
 #include "LabelEscaping.hpp"
-#include "VerifyHierarchy.hpp"
+#include "OpenClassHierarchy.hpp"
 
 #include "ClassFileTokenTypes.hpp"
 #include "ClassNodes.hpp"
@@ -82,7 +82,7 @@ int runFrames(const Arguments& args)
         std::cerr << "quillon-cli frames: " << shownClassName(ref) << ": " << failureText(loaded) << "\n";
         return kExitFailures;
     }
-    VerifyHierarchies hierarchies(jdk);
+    OpenClassHierarchies hierarchies(jdk);
     if (!hierarchies.jdkProblem().empty())
         std::cerr << "quillon-cli frames: " << hierarchies.jdkProblem() << "\n";
     HierarchyClass self;

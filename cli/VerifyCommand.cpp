@@ -1,7 +1,7 @@
 #include "CliSupport.hpp"
 #include "Commands.hpp"
 #include "LabelEscaping.hpp"
-#include "VerifyHierarchy.hpp"
+#include "OpenClassHierarchy.hpp"
 
 #include "ClassChecks.hpp"
 #include "ClassFileLexer.hpp"
@@ -173,7 +173,7 @@ public:
 
 private:
     const Options& m_options;
-    VerifyHierarchies m_hierarchies;
+    OpenClassHierarchies m_hierarchies;
 };
 
 } // namespace

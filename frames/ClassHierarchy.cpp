@@ -193,3 +193,11 @@ const HierarchyClass* ClassBytesHierarchy::find(const std::string& internalName)
     }
     return m_classes.emplace(internalName, std::move(read)).first->second.get();
 }
+
+ClassHierarchy& PlacedHierarchies::at(const std::string& place, const ClassBytesHierarchy::ByteSource& source)
+{
+    std::unique_ptr<Placed>& placed = m_places[place];
+    if (!placed)
+        placed = std::make_unique<Placed>(source, m_rest);
+    return placed->both;
+}

@@ -93,4 +93,25 @@ private:
     ClassHierarchy& m_then;
 };
 
+// The hierarchies of classes at several places (class path roots: what
+// loading a class from there would find), each place's own classes first,
+// then a common rest (the JDK's). Each place's hierarchy is made when first
+// asked for and kept for the life of this object.
+class PlacedHierarchies {
+public:
+    explicit PlacedHierarchies(ClassHierarchy& rest) : m_rest(rest) {}
+    // The hierarchy at `place`, whose own classes `source` reads (asked
+    // only when the place is new).
+    ClassHierarchy& at(const std::string& place, const ClassBytesHierarchy::ByteSource& source);
+
+private:
+    struct Placed {
+        Placed(ClassBytesHierarchy::ByteSource source, ClassHierarchy& rest) : own(std::move(source)), both(own, rest) {}
+        ClassBytesHierarchy own;
+        FirstFoundHierarchy both;
+    };
+    ClassHierarchy& m_rest;
+    std::unordered_map<std::string, std::unique_ptr<Placed>> m_places;
+};
+
 #endif
