@@ -65,6 +65,19 @@ bool moreThanOne(std::uint16_t flags, std::uint16_t bits)
 
 bool illegalVisibility(std::uint16_t flags) { return moreThanOne(flags, kPublic | kPrivate | kProtected); }
 
+// Which of public, private and protected are set together.
+std::string visibilityCause(std::uint16_t flags)
+{
+    std::string words;
+    for (const auto& [bit, word] : {std::pair<std::uint16_t, const char*>{kPublic, "public"}, {kPrivate, "private"},
+                                    {kProtected, "protected"}}) {
+        if (!(flags & bit))
+            continue;
+        words += words.empty() ? word : std::string(" and ") + word;
+    }
+    return words + ((flags & (kPublic | kPrivate | kProtected)) == (kPublic | kPrivate | kProtected) ? " all set" : " both set");
+}
+
 // Reads big-endian values from an attribute kept as raw bytes; a read past
 // the end answers 0 and marks the reader short.
 class RawReader {
@@ -452,8 +465,9 @@ private:
         std::uint16_t flags = shortValue(flagsNode) & kClassFlagsKept;
         if ((flags & kInterface) && m_major < kJava6)
             flags |= kAbstract;
-        if (classFlagsIllegal(flags))
-            report(ClassFlags, rangeOf(flagsNode), "ACCESS_FLAGS", hex4(shortValue(flagsNode)));
+        const std::string classCause = classFlagsCause(flags);
+        if (!classCause.empty())
+            report(ClassFlags, rangeOf(flagsNode), "ACCESS_FLAGS", classCause + " (" + hex4(shortValue(flagsNode)) + ")");
 
         const RefAST thisNode = childOfType(header, T::CLASS_INFO);
         if (requireEntry(ThisClass, thisNode, T::CONSTANT_CLASS, "THIS_CLASS")) {
@@ -489,13 +503,22 @@ private:
         }
     }
 
-    bool classFlagsIllegal(std::uint16_t flags) const
+    // What makes the class's flags illegal, or "".
+    std::string classFlagsCause(std::uint16_t flags) const
     {
         const bool isInterface = flags & kInterface;
         const bool isAbstract = flags & kAbstract;
-        return (isAbstract && (flags & kFinal)) || (isInterface && !isAbstract) ||
-               (isInterface && m_major >= kJava5 && (flags & (kSuper | kEnum))) ||
-               (!isInterface && m_major >= kJava5 && (flags & kAnnotation));
+        if (isAbstract && (flags & kFinal))
+            return "abstract and final both set";
+        if (isInterface && !isAbstract)
+            return "an interface without abstract";
+        if (isInterface && m_major >= kJava5 && (flags & kSuper))
+            return "an interface with super";
+        if (isInterface && m_major >= kJava5 && (flags & kEnum))
+            return "an interface with enum";
+        if (!isInterface && m_major >= kJava5 && (flags & kAnnotation))
+            return "annotation without interface";
+        return "";
     }
 
     // ---- Fields ----------------------------------------------------------------------
@@ -508,8 +531,9 @@ private:
             const std::string item = kMemberPlaceholder;
             const RefAST flagsNode = childOfType(info, T::ACCESS_FLAGS);
             const std::uint16_t flags = shortValue(flagsNode) & kFieldFlagsKept;
-            if (fieldFlagsIllegal(flags))
-                report(FieldFlags, rangeOf(flagsNode), item, hex4(flags));
+            const std::string fieldCause = fieldFlagsCause(flags);
+            if (!fieldCause.empty())
+                report(FieldFlags, rangeOf(flagsNode), item, fieldCause + " (" + hex4(flags) + ")");
 
             const RefAST nameNode = childOfType(info, T::NAME);
             const RefAST typeNode = childOfType(info, T::TYPE);
@@ -533,14 +557,26 @@ private:
         }
     }
 
-    bool fieldFlagsIllegal(std::uint16_t flags) const
+    // What makes a field's flags illegal, or "".
+    std::string fieldFlagsCause(std::uint16_t flags) const
     {
         if (m_isInterface) {
             const std::uint16_t required = kPublic | kStatic | kFinal;
-            return (flags & required) != required || (flags & (kPrivate | kProtected | kVolatile | kTransient)) ||
-                   (m_major >= kJava5 && (flags & kEnum));
+            if ((flags & required) != required)
+                return "an interface's field not public static final";
+            if (flags & (kPrivate | kProtected))
+                return std::string("an interface's field ") + ((flags & kPrivate) ? "private" : "protected");
+            if (flags & (kVolatile | kTransient))
+                return std::string("an interface's field ") + ((flags & kVolatile) ? "volatile" : "transient");
+            if (m_major >= kJava5 && (flags & kEnum))
+                return "an interface's field enum";
+            return "";
         }
-        return illegalVisibility(flags) || ((flags & kFinal) && (flags & kVolatile));
+        if (illegalVisibility(flags))
+            return visibilityCause(flags);
+        if ((flags & kFinal) && (flags & kVolatile))
+            return "final and volatile both set";
+        return "";
     }
 
     void checkFieldAttributes(const RefAST& info, const std::string& owner, bool isStatic, const std::string& descriptor)
@@ -693,28 +729,63 @@ private:
         const bool isAbstract = flags & kAbstract, isStrict = flags & kStrict;
         const bool isSynchronized = flags & kSynchronized, isBridge = flags & kBridge;
         const bool strictCounts = m_major < kJava17;
+        // The first flag of `names` that is set, in its order.
+        auto firstSet = [](std::initializer_list<std::pair<bool, const char*>> names) -> std::string {
+            for (const auto& [set, word] : names)
+                if (set)
+                    return word;
+            return "";
+        };
+        std::string cause;
+        Rule rule = MethodFlags;
         if (m_isInterface) {
             if (m_major >= kJava8) {
-                if (isPublic == isPrivate || isNative || isProtected || isFinal || isSynchronized ||
-                    (isAbstract && (isPrivate || isStatic || (strictCounts && isStrict))))
-                    report(InterfaceMethodFlags, range, item, hex4(flags));
+                rule = InterfaceMethodFlags;
+                if (isPublic == isPrivate)
+                    cause = isPublic ? "public and private both set" : "neither public nor private";
+                else if (const std::string set = firstSet({{isProtected, "protected"}, {isFinal, "final"},
+                                                           {isNative, "native"}, {isSynchronized, "synchronized"}});
+                         !set.empty())
+                    cause = "an interface's method " + set;
+                else if (isAbstract && (isPrivate || isStatic || (strictCounts && isStrict)))
+                    cause = "abstract and " + firstSet({{isPrivate, "private"}, {isStatic, "static"}, {isStrict, "strict"}}) +
+                            " both set";
             } else if (m_major >= kJava5) {
-                if (!isPublic || isPrivate || isProtected || isStatic || isFinal || isSynchronized || isNative ||
-                    !isAbstract || isStrict)
-                    report(InterfaceMethodFlags49, range, item, hex4(flags));
-            } else if (!isPublic || isStatic || isFinal || isNative || !isAbstract) {
-                report(InterfaceMethodFlagsOld, range, item, hex4(flags));
+                rule = InterfaceMethodFlags49;
+                if (!isPublic || !isAbstract)
+                    cause = "an interface's method not public abstract";
+                else if (const std::string set = firstSet({{isPrivate, "private"}, {isProtected, "protected"},
+                                                           {isStatic, "static"}, {isFinal, "final"},
+                                                           {isSynchronized, "synchronized"}, {isNative, "native"},
+                                                           {isStrict, "strict"}});
+                         !set.empty())
+                    cause = "an interface's method " + set;
+            } else {
+                rule = InterfaceMethodFlagsOld;
+                if (!isPublic || !isAbstract)
+                    cause = "an interface's method not public abstract";
+                else if (const std::string set = firstSet({{isStatic, "static"}, {isFinal, "final"}, {isNative, "native"}});
+                         !set.empty())
+                    cause = "an interface's method " + set;
             }
-            return;
+        } else if (illegalVisibility(flags)) {
+            cause = visibilityCause(flags);
+        } else if (name == "<init>") {
+            const std::string set = firstSet({{isStatic, "static"}, {isFinal, "final"}, {isSynchronized, "synchronized"},
+                                              {isNative, "native"}, {isAbstract, "abstract"},
+                                              {m_major >= kJava5 && isBridge, "bridge"}});
+            if (!set.empty())
+                cause = "<init> " + set;
+        } else if (isAbstract) {
+            const std::string set =
+                firstSet({{isFinal, "final"}, {isNative, "native"}, {isPrivate, "private"}, {isStatic, "static"},
+                          {m_major >= kJava5 && isSynchronized, "synchronized"},
+                          {m_major >= kJava5 && strictCounts && isStrict, "strict"}});
+            if (!set.empty())
+                cause = "abstract and " + set + " both set";
         }
-        bool illegal = illegalVisibility(flags);
-        if (!illegal && name == "<init>")
-            illegal = isStatic || isFinal || isSynchronized || isNative || isAbstract || (m_major >= kJava5 && isBridge);
-        else if (!illegal && isAbstract)
-            illegal = isFinal || isNative || isPrivate || isStatic ||
-                      (m_major >= kJava5 && (isSynchronized || (strictCounts && isStrict)));
-        if (illegal)
-            report(MethodFlags, range, item, hex4(flags));
+        if (!cause.empty())
+            report(rule, range, item, cause + " (" + hex4(flags) + ")");
     }
 
     void checkMethodAttributes(const RefAST& info, const std::string& owner, std::uint16_t flags, int argumentSlots)
@@ -1389,8 +1460,9 @@ private:
             std::uint16_t flags = entry.flags & (kInnerClassFlagsKept | (m_major >= kJava9 ? kModule : 0));
             if ((flags & kInterface) && m_major < kJava6)
                 flags |= kAbstract;
-            if (!(flags & kModule) && classFlagsIllegal(flags))
-                report(InnerClassEntry, rangeOf(flagsNode), entryItem, "flags " + hex4(entry.flags));
+            const std::string cause = (flags & kModule) ? std::string() : classFlagsCause(flags);
+            if (!cause.empty())
+                report(InnerClassEntry, rangeOf(flagsNode), entryItem, "flags " + cause + " (" + hex4(entry.flags) + ")");
         }
         if (m_major >= kJava5)
             checkInnerClassDuplicates(entries, *attribute, item);
@@ -1483,9 +1555,15 @@ const FormatRule* findFormatRule(const std::string& id)
 
 std::string Problem::text() const
 {
+    // With a detail that names the cause, the rule's list of the cases it
+    // covers (its message's closing parenthesis) is left out.
     std::string line = rule->message;
-    if (!detail.empty())
+    if (!detail.empty()) {
+        const std::size_t open = line.rfind(" (");
+        if (open != std::string::npos && line.back() == ')')
+            line.erase(open);
         line += ": " + detail;
+    }
     if (*rule->section)
         line += std::string(" (JVMS \xc2\xa7") + rule->section + ")";
     return line;
