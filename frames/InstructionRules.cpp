@@ -380,8 +380,11 @@ bool InstructionRules::popArguments(Step& step, const std::string& descriptor)
 
 bool InstructionRules::pushReturn(Step& step, const std::string& descriptor)
 {
-    const std::size_t close = descriptor.rfind(')');
-    const std::string result = close == std::string::npos ? "" : descriptor.substr(close + 1);
+    // A class name may hold ')': the result is what the parameters leave.
+    MethodDescriptor types;
+    if (!parseMethodDescriptorTypes(descriptor, types))
+        return fail(step, "Bad method descriptor", "\"" + descriptor + "\"");
+    const std::string& result = types.result;
     if (result == "V")
         return true;
     VType type;
@@ -563,8 +566,10 @@ bool InstructionRules::invoke(Step& step)
 bool InstructionRules::returnInstruction(Step& step)
 {
     const std::uint8_t op = step.in.opcode;
-    const std::size_t close = m_method.descriptor.rfind(')');
-    const std::string result = close == std::string::npos ? "" : m_method.descriptor.substr(close + 1);
+    MethodDescriptor types;
+    if (!parseMethodDescriptorTypes(m_method.descriptor, types))
+        return fail(step, "Bad method descriptor", "\"" + m_method.descriptor + "\"");
+    const std::string& result = types.result;
     if (op == 0xb1) { // return
         if (result != "V")
             return fail(step, "Method expects a return value", "");

@@ -14,7 +14,6 @@
 #include "ClassFileTokenTypes.hpp"
 #include "ClassNodes.hpp"
 #include "Disassembler.hpp"
-#include "JdkClasses.hpp"
 #include "MethodCode.hpp"
 #include "TypeChecks.hpp"
 #include "VerifyErrorText.hpp"
@@ -43,33 +42,6 @@ const char* kindName(Kind kind, bool old)
     static const char* const oldNames[] = {"49 load", "49 store", "49 return", "49 nop", "49 checkcast", "49 ldc", "49 stackmap"};
     return (old ? oldNames : names)[static_cast<int>(kind)];
 }
-
-// The classes of the jars by internal name, and the JDK's: the hierarchy
-// the JVM of the test resolves against.
-class JarsAndJdk : public ClassHierarchy {
-public:
-    JarsAndJdk(const std::map<std::string, ByteVector>& classes, const std::string& jdkHome)
-        : m_jdk(jdkHome), m_jars([&](const std::string& name, std::vector<unsigned char>& bytes) {
-              const auto found = classes.find(name);
-              if (found == classes.end())
-                  return false;
-              bytes = found->second;
-              return true;
-          }),
-          m_jdkClasses([this](const std::string& name, std::vector<unsigned char>& bytes) {
-              return m_jdk.readClassBytes(name, bytes);
-          }),
-          m_both(m_jars, m_jdkClasses)
-    {
-    }
-    const HierarchyClass* find(const std::string& name) override { return m_both.find(name); }
-    const std::string& jdkProblem() const { return m_jdk.problem(); }
-
-private:
-    JdkClasses m_jdk;
-    ClassBytesHierarchy m_jars, m_jdkClasses;
-    FirstFoundHierarchy m_both;
-};
 
 struct Mutant {
     std::string className;
@@ -346,7 +318,7 @@ TEST(JvmTypeCheckTest, CodeProblemsAreExactlyTheClassesTheJvmRefusesToVerify)
             if (classes.emplace(name, bytes).second)
                 byJar[jar].push_back(name);
         });
-    JarsAndJdk hierarchy(classes, jvmHome());
+    JarsAndJdkHierarchy hierarchy(classes, jvmHome());
     if (!hierarchy.jdkProblem().empty())
         GTEST_SKIP() << "the JDK of the tests cannot be read: " << hierarchy.jdkProblem();
 

@@ -108,3 +108,18 @@ std::vector<JvmVerdict> askJvm(const std::vector<ByteVector>& classes, const std
     }
     return verdicts;
 }
+
+JarsAndJdkHierarchy::JarsAndJdkHierarchy(const std::map<std::string, ByteVector>& classes, const std::string& jdkHome)
+    : m_jdk(jdkHome), m_jars([&classes](const std::string& name, std::vector<unsigned char>& bytes) {
+          const auto found = classes.find(name);
+          if (found == classes.end())
+              return false;
+          bytes = found->second;
+          return true;
+      }),
+      m_jdkClasses([this](const std::string& name, std::vector<unsigned char>& bytes) {
+          return m_jdk.readClassBytes(name, bytes);
+      }),
+      m_both(m_jars, m_jdkClasses)
+{
+}
