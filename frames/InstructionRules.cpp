@@ -175,15 +175,8 @@ bool InstructionRules::initialFrame(Frame& frame, TypeProblem& problem)
 
 bool InstructionRules::fail(Step& step, std::string headline, std::string reason, SlotRef slot)
 {
-    TypeProblem& problem = step.problem;
-    problem = TypeProblem{};
-    problem.bci = step.in.offset;
-    problem.headline = std::move(headline);
-    problem.reason = std::move(reason);
-    problem.slot = slot;
-    problem.hasCurrent = true;
-    problem.current = step.before;
-    problem.currentBci = step.in.offset;
+    step.problem.reset(step.in.offset, std::move(headline), std::move(reason), &step.before);
+    step.problem.slot = slot;
     return false;
 }
 
@@ -629,42 +622,12 @@ bool InstructionRules::ldc(Step& step)
     return push(step, type);
 }
 
-// iaload and its kind: the arrays it reads (their descriptors, one after
-// the other) and what it pushes.
-bool InstructionRules::arrayLoad(Step& step, const char* arrays, const VType& element)
+// Pops the array of an array load or store: null, or an array whose
+// element descriptor is one of `arrays` ("BZ": byte[] or boolean[]; null:
+// any array of references). `element` names what it should hold.
+bool InstructionRules::popArray(Step& step, const char* arrays, const VType& element, VType& array)
 {
-    if (!pop(step, VType::integer()))
-        return false;
-    VType array;
-    std::vector<VType>& stack = step.after.stack;
-    const SlotRef slot{SlotRef::Stack, static_cast<std::uint16_t>(stack.empty() ? 0 : stack.size() - 1)};
-    if (!popReference(step, &array))
-        return false;
-    if (array.kind == TypeKind::Null)
-        return push(step, element.kind == TypeKind::Null ? VType::null() : element);
-    const std::string name = array.kind == TypeKind::Reference ? m_names.name(array.value) : "";
-    const bool fits = arrays ? (name.size() == 2 && name[0] == '[' && std::string(arrays).find(name[1]) != std::string::npos)
-                             : (name.size() > 1 && name[0] == '[' && (name[1] == 'L' || name[1] == '['));
-    if (!fits)
-        return fail(step, "Bad type on operand stack",
-                    "type " + text(array) + " (" + slot.text() + ") is not an array of " +
-                        (arrays ? text(element) : std::string("references")),
-                    slot);
-    return push(step, arrays ? element : m_names.reference(elementOf(name)));
-}
-
-bool InstructionRules::arrayStore(Step& step, const char* arrays, const VType& element)
-{
-    std::vector<VType>& stack = step.after.stack;
-    if (arrays) {
-        if (!pop(step, element))
-            return false;
-    } else if (!popReference(step)) {
-        return false;
-    }
-    if (!pop(step, VType::integer()))
-        return false;
-    VType array;
+    const std::vector<VType>& stack = step.after.stack;
     const SlotRef slot{SlotRef::Stack, static_cast<std::uint16_t>(stack.empty() ? 0 : stack.size() - 1)};
     if (!popReference(step, &array))
         return false;
@@ -673,12 +636,30 @@ bool InstructionRules::arrayStore(Step& step, const char* arrays, const VType& e
     const std::string name = array.kind == TypeKind::Reference ? m_names.name(array.value) : "";
     const bool fits = arrays ? (name.size() == 2 && name[0] == '[' && std::string(arrays).find(name[1]) != std::string::npos)
                              : (name.size() > 1 && name[0] == '[' && (name[1] == 'L' || name[1] == '['));
-    if (!fits)
-        return fail(step, "Bad type on operand stack",
-                    "type " + text(array) + " (" + slot.text() + ") is not an array of " +
-                        (arrays ? text(element) : std::string("references")),
-                    slot);
-    return true;
+    if (fits)
+        return true;
+    return fail(step, "Bad type on operand stack",
+                "type " + text(array) + " (" + slot.text() + ") is not an array of " +
+                    (arrays ? text(element) : std::string("references")),
+                slot);
+}
+
+bool InstructionRules::arrayLoad(Step& step, const char* arrays, const VType& element)
+{
+    VType array;
+    if (!pop(step, VType::integer()) || !popArray(step, arrays, element, array))
+        return false;
+    if (array.kind == TypeKind::Null)
+        return push(step, element.kind == TypeKind::Null ? VType::null() : element);
+    return push(step, arrays ? element : m_names.reference(elementOf(m_names.name(array.value))));
+}
+
+bool InstructionRules::arrayStore(Step& step, const char* arrays, const VType& element)
+{
+    if (arrays ? !pop(step, element) : !popReference(step))
+        return false;
+    VType array;
+    return pop(step, VType::integer()) && popArray(step, arrays, element, array);
 }
 
 bool InstructionRules::simple(Step& step)

@@ -56,6 +56,7 @@ private:
     bool store(Step& step, std::uint32_t index, const VType& type);
     bool popArguments(Step& step, const std::string& descriptor);
     bool pushReturn(Step& step, const std::string& descriptor);
+    bool popArray(Step& step, const char* arrays, const VType& element, VType& array);
     bool arrayLoad(Step& step, const char* arrays, const VType& element);
     bool arrayStore(Step& step, const char* arrays, const VType& element);
     bool fieldInstruction(Step& step);

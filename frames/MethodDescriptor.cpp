@@ -1,9 +1,6 @@
 #include "MethodDescriptor.hpp"
 
-namespace {
-
-// The end of the field descriptor at `at`, or npos when none starts there.
-std::size_t fieldEnd(const std::string& text, std::size_t at)
+std::size_t fieldDescriptorEnd(const std::string& text, std::size_t at)
 {
     while (at < text.size() && text[at] == '[')
         ++at;
@@ -21,8 +18,6 @@ std::size_t fieldEnd(const std::string& text, std::size_t at)
     }
 }
 
-} // namespace
-
 bool parseMethodDescriptorTypes(const std::string& descriptor, MethodDescriptor& out)
 {
     out.parameters.clear();
@@ -30,7 +25,7 @@ bool parseMethodDescriptorTypes(const std::string& descriptor, MethodDescriptor&
         return false;
     std::size_t at = 1;
     while (at < descriptor.size() && descriptor[at] != ')') {
-        const std::size_t end = fieldEnd(descriptor, at);
+        const std::size_t end = fieldDescriptorEnd(descriptor, at);
         if (end == std::string::npos)
             return false;
         out.parameters.push_back(descriptor.substr(at, end - at));
@@ -39,5 +34,5 @@ bool parseMethodDescriptorTypes(const std::string& descriptor, MethodDescriptor&
     if (at >= descriptor.size())
         return false;
     out.result = descriptor.substr(at + 1);
-    return out.result == "V" || fieldEnd(out.result, 0) == out.result.size();
+    return out.result == "V" || fieldDescriptorEnd(out.result, 0) == out.result.size();
 }

@@ -12,6 +12,10 @@ struct MethodDescriptor {
     std::string result;
 };
 
+// Where the field descriptor that starts at `at` in `text` ends, or npos
+// when none starts there.
+std::size_t fieldDescriptorEnd(const std::string& text, std::size_t at);
+
 // False when `descriptor` is not a method descriptor.
 bool parseMethodDescriptorTypes(const std::string& descriptor, MethodDescriptor& out);
 

@@ -116,16 +116,7 @@ public:
 private:
     bool failAt(std::uint32_t bci, std::string headline, std::string reason, const Frame* frame)
     {
-        TypeProblem& problem = m_out.problem;
-        problem = TypeProblem{};
-        problem.bci = bci;
-        problem.headline = std::move(headline);
-        problem.reason = std::move(reason);
-        if (frame) {
-            problem.hasCurrent = true;
-            problem.current = *frame;
-            problem.currentBci = bci;
-        }
+        m_out.problem.reset(bci, std::move(headline), std::move(reason), frame);
         return false;
     }
 

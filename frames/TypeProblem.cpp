@@ -14,3 +14,16 @@ std::string TypeProblem::text(const TypeNames& names) const
         line += "; reached by " + edge;
     return line;
 }
+
+void TypeProblem::reset(std::uint32_t at, std::string newHeadline, std::string newReason, const Frame* frame)
+{
+    *this = TypeProblem{};
+    bci = at;
+    headline = std::move(newHeadline);
+    reason = std::move(newReason);
+    if (frame) {
+        hasCurrent = true;
+        current = *frame;
+        currentBci = at;
+    }
+}

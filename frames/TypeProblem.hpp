@@ -33,6 +33,9 @@ struct TypeProblem {
     std::string edge;         // "branch from 8", "exception handler for [3, 8) from 5", or ""
     std::string missingClass; // Unresolved: the class that could not be found
 
+    // Starts the problem anew: at `bci`, with the frame there when given.
+    void reset(std::uint32_t at, std::string newHeadline, std::string newReason, const Frame* frame = nullptr);
+
     // One line: "headline: reason; current frame (bci 8): flags { } locals
     // { ... } stack { ... }; stack map frame: ...; reached by branch from 8".
     std::string text(const TypeNames& names) const;

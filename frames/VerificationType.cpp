@@ -1,6 +1,7 @@
 #include "VerificationType.hpp"
 
 #include "JavaTypes.hpp"
+#include "MethodDescriptor.hpp"
 
 TypeNames::TypeNames()
 {
@@ -21,31 +22,6 @@ std::uint32_t TypeNames::intern(const std::string& name)
     return id;
 }
 
-namespace {
-
-// The end of the field descriptor that starts at `at`, or npos.
-std::size_t fieldDescriptorEnd(const std::string& text, std::size_t at)
-{
-    std::size_t dims = 0;
-    while (at < text.size() && text[at] == '[') {
-        ++at;
-        ++dims;
-    }
-    if (at >= text.size() || dims > 255)
-        return std::string::npos;
-    switch (text[at]) {
-    case 'Z': case 'B': case 'C': case 'S': case 'I': case 'F': case 'J': case 'D':
-        return at + 1;
-    case 'L': {
-        const std::size_t semicolon = text.find(';', at);
-        return semicolon == std::string::npos || semicolon == at + 1 ? std::string::npos : semicolon + 1;
-    }
-    default:
-        return std::string::npos;
-    }
-}
-
-} // namespace
 
 bool typeOfDescriptor(const std::string& descriptor, TypeNames& names, VType& type)
 {
