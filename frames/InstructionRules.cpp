@@ -58,6 +58,26 @@ const std::array<FixedEffect, 256>& fixedEffects()
     return table;
 }
 
+// The arrays that iaload ... saload read and iastore ... sastore write, in
+// opcode order: their element descriptors (null: any array of references)
+// and the type of an element on the stack.
+struct ArrayKind {
+    const char* arrays;
+    VType element;
+};
+const std::array<ArrayKind, 8>& arrayKinds()
+{
+    static const std::array<ArrayKind, 8> kinds = {{{"I", VType::integer()},
+                                                    {"J", VType::longType()},
+                                                    {"F", VType::floating()},
+                                                    {"D", VType::doubleType()},
+                                                    {nullptr, VType::null()},
+                                                    {"BZ", VType::integer()},
+                                                    {"C", VType::integer()},
+                                                    {"S", VType::integer()}}};
+    return kinds;
+}
+
 VType typeOfLetter(char letter)
 {
     switch (letter) {
@@ -725,14 +745,8 @@ bool InstructionRules::apply(const Instruction& in, const Frame& before, Frame& 
     case 0x17: case 0x22: case 0x23: case 0x24: case 0x25: return load(step, localOf(in), VType::floating());
     case 0x18: case 0x26: case 0x27: case 0x28: case 0x29: return load(step, localOf(in), VType::doubleType());
     case 0x19: case 0x2a: case 0x2b: case 0x2c: case 0x2d: return loadReference(step, localOf(in));
-    case 0x2e: return arrayLoad(step, "I", VType::integer());
-    case 0x2f: return arrayLoad(step, "J", VType::longType());
-    case 0x30: return arrayLoad(step, "F", VType::floating());
-    case 0x31: return arrayLoad(step, "D", VType::doubleType());
-    case 0x32: return arrayLoad(step, nullptr, VType::null());
-    case 0x33: return arrayLoad(step, "BZ", VType::integer());
-    case 0x34: return arrayLoad(step, "C", VType::integer());
-    case 0x35: return arrayLoad(step, "S", VType::integer());
+    case 0x2e: case 0x2f: case 0x30: case 0x31: case 0x32: case 0x33: case 0x34: case 0x35: // iaload ... saload
+        return arrayLoad(step, arrayKinds()[op - 0x2e].arrays, arrayKinds()[op - 0x2e].element);
     case 0x36: case 0x3b: case 0x3c: case 0x3d: case 0x3e:
         return pop(step, VType::integer()) && store(step, localOf(in), VType::integer());
     case 0x37: case 0x3f: case 0x40: case 0x41: case 0x42:
@@ -753,14 +767,8 @@ bool InstructionRules::apply(const Instruction& in, const Frame& before, Frame& 
             stack.pop_back();
         return store(step, localOf(in), value);
     }
-    case 0x4f: return arrayStore(step, "I", VType::integer());
-    case 0x50: return arrayStore(step, "J", VType::longType());
-    case 0x51: return arrayStore(step, "F", VType::floating());
-    case 0x52: return arrayStore(step, "D", VType::doubleType());
-    case 0x53: return arrayStore(step, nullptr, VType::null());
-    case 0x54: return arrayStore(step, "BZ", VType::integer());
-    case 0x55: return arrayStore(step, "C", VType::integer());
-    case 0x56: return arrayStore(step, "S", VType::integer());
+    case 0x4f: case 0x50: case 0x51: case 0x52: case 0x53: case 0x54: case 0x55: case 0x56: // iastore ... sastore
+        return arrayStore(step, arrayKinds()[op - 0x4f].arrays, arrayKinds()[op - 0x4f].element);
     case 0x57: case 0x58: case 0x59: case 0x5a: case 0x5b: case 0x5c: case 0x5d: case 0x5e: case 0x5f:
         return stackShuffle(step);
     case 0x84: // iinc
