@@ -186,4 +186,46 @@ TEST_F(VerifyCommand, NestedClassesAreVerifiedFromTheirOwnArchive)
     EXPECT_EQ(linesOf(one.out).back(), "1 class verified, 1 with problems (1 format, 0 code)");
 }
 
+// frames: the frame before each instruction, the declared ones where the
+// StackMapTable stands, and the JVM's verdict on each method.
+TEST_F(VerifyCommand, FramesListEachInstructionAfterItsFrame)
+{
+    const std::string jar = m_dir.file("frames.jar");
+    // iload_0; ifeq 6; iconst_1; ireturn; 6: iconst_0; ireturn, with a
+    // StackMapTable frame at 6 (same).
+    ClassFileBuilder b;
+    b.version(0, 52).thisClass("q/F").superClass("java/lang/Object");
+    Bytes code;
+    code.u2(1).u2(1).u4(8).raw(Bytes{0x1a, 0x99, 0x00, 0x05, 0x04, 0xac, 0x03, 0xac}).u2(0);
+    code.u2(1).raw(b.attribute("StackMapTable", Bytes().u2(1).u1(6)));
+    b.addMethod(0x0009, "m", "(I)I", {b.attribute("Code", code)});
+    writeArchive(jar, {{"q/F.class", b.build()}, {"q/R.class", classWithMethod("q/R", "()Ljava/lang/Object;", Bytes{0x03, 0xb0})}});
+
+    const CommandResult sound = runCli({"frames", jar, "q.F", "m"});
+    EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
+    EXPECT_EQ(sound.out, "q.F\n"
+                         "  public static int m(int);\n"
+                         "    Code: checked against the StackMapTable\n"
+                         "           frame: locals { int } stack { }\n"
+                         "       0: iload_0\n"
+                         "           frame: locals { int } stack { int }\n"
+                         "       1: ifeq          6\n"
+                         "           frame: locals { int } stack { }\n"
+                         "       4: iconst_1\n"
+                         "           frame: locals { int } stack { int }\n"
+                         "       5: ireturn\n"
+                         "           stack map: locals { int } stack { }\n"
+                         "           frame: locals { int } stack { }\n"
+                         "       6: iconst_0\n"
+                         "           frame: locals { int } stack { int }\n"
+                         "       7: ireturn\n"
+                         "    verified\n");
+
+    const CommandResult refused = runCli({"frames", jar, "q.R"});
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.out.find("    refused at 1: Bad type on operand stack: type int (stack[0])"), std::string::npos)
+        << refused.out;
+    EXPECT_EQ(runCli({"frames", jar}).status, 2); // CLASS is needed
+}
+
 } // namespace
