@@ -460,4 +460,61 @@ TEST(JvmTypeCheckTest, CodeProblemsAreExactlyTheClassesTheJvmRefusesToVerify)
     EXPECT_GT(total.verifyErrors, 100);
 }
 
+// Subroutines, which javac no longer writes: jsr and ret in hand-made
+// classes of version 49, inferred by us and by the JVM's older verifier.
+TEST(JvmTypeCheckTest, SubroutinesAreInferredAsTheJvmInfersThem)
+{
+    if (!haveJvm())
+        GTEST_SKIP() << "no JDK was found when the tests were configured";
+    JarsAndJdkHierarchy hierarchy({}, jvmHome());
+    if (!hierarchy.jdkProblem().empty())
+        GTEST_SKIP() << "the JDK of the tests cannot be read: " << hierarchy.jdkProblem();
+    const struct {
+        const char* shows;
+        Bytes code; // of static int m(int), max_stack 2, max_locals 4
+    } cases[] = {
+        // jsr 6; iload_1; ireturn; nop; 6: astore_2; iconst_1; istore_1; ret 2
+        {"a subroutine sets the local its caller reads", Bytes{0xa8, 0x00, 0x06, 0x1b, 0xac, 0x00, 0x4d, 0x04, 0x3c, 0xa9, 0x02}},
+        {"a subroutine that does not set it", Bytes{0xa8, 0x00, 0x06, 0x1b, 0xac, 0x00, 0x4d, 0x00, 0x00, 0xa9, 0x02}},
+        // local 1 an int at one call and null at the other; the subroutine
+        // touches local 2 only, so each caller gets its own local 1 back
+        {"each caller keeps the locals the subroutine leaves alone",
+         Bytes{0x03, 0x3c, 0xa8, 0x00, 0x12, 0x1b, 0x57, 0x01, 0x4c, 0xa8, 0x00, 0x0b, 0x2b, 0x57, 0x03, 0xac, 0x00, 0x00,
+               0x00, 0x00, 0x4d, 0xa9, 0x02}},
+        // the same, the int read after the second call
+        {"a local of the other caller read after the return",
+         Bytes{0x03, 0x3c, 0xa8, 0x00, 0x12, 0x1b, 0x57, 0x01, 0x4c, 0xa8, 0x00, 0x0b, 0x1b, 0x57, 0x03, 0xac, 0x00, 0x00,
+               0x00, 0x00, 0x4d, 0xa9, 0x02}},
+        // iconst_0; istore_2; ret 2
+        {"ret of an int", Bytes{0x03, 0x3d, 0xa9, 0x02}},
+        // jsr 4; (3:) ireturn would need a value: iload_0; ireturn after the call
+        {"a subroutine called twice in a row",
+         Bytes{0xa8, 0x00, 0x09, 0xa8, 0x00, 0x06, 0x1a, 0xac, 0x00, 0x4d, 0xa9, 0x02}},
+    };
+    std::vector<ByteVector> classes;
+    for (const auto& each : cases) {
+        ClassFileBuilder b;
+        b.version(0, 49).thisClass("s/S").superClass("java/lang/Object");
+        Bytes info;
+        info.u2(2).u2(4).u4(static_cast<std::uint32_t>(each.code.size())).raw(each.code).u2(0).u2(0);
+        b.addMethod(0x0009, "m", "(I)I", {b.attribute("Code", info)});
+        classes.push_back(b.build());
+    }
+    std::string error;
+    const std::vector<JvmVerdict> verdicts = askJvm(classes, {}, error);
+    ASSERT_EQ(verdicts.size(), classes.size()) << error;
+    int refused = 0;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const Ours ours = ourVerdict(classes[i], hierarchy);
+        const JvmVerdict& jvm = verdicts[i];
+        ASSERT_TRUE(jvm.kind == JvmVerdict::Defined || jvm.kind == JvmVerdict::Verify)
+            << cases[i].shows << ": " << verdictName(jvm.kind) << " " << jvm.text;
+        refused += jvm.kind == JvmVerdict::Verify;
+        EXPECT_EQ(ours.code, jvm.kind == JvmVerdict::Verify)
+            << cases[i].shows << "\n  JVM: " << verdictName(jvm.kind) << " " << jvm.text << "\n  Quillon: " << ours.first;
+        EXPECT_FALSE(ours.format) << cases[i].shows << ": " << ours.first;
+    }
+    EXPECT_GT(refused, 0);
+}
+
 } // namespace
