@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int kMaxChain = 256; // a longer super class chain is a cycle
+const std::string kObjectName = "java/lang/Object";
 
 bool isArrayName(const std::string& name) { return !name.empty() && name[0] == '['; }
 
@@ -12,6 +13,21 @@ bool isArrayName(const std::string& name) { return !name.empty() && name[0] == '
 bool hasReferenceElements(const std::string& name) { return name.size() > 1 && (name[1] == 'L' || name[1] == '['); }
 
 } // namespace
+
+// The super class of `name`, which Object has none of without being read:
+// false (and missingClass set) when `name` cannot be found.
+bool TypeRelations::superOf(const std::string& name, std::string& super)
+{
+    if (name == kObjectName) {
+        super.clear();
+        return true;
+    }
+    const HierarchyClass* found = need(name);
+    if (!found)
+        return false;
+    super = found->superName;
+    return true;
+}
 
 const HierarchyClass* TypeRelations::need(const std::string& name)
 {
@@ -23,7 +39,7 @@ const HierarchyClass* TypeRelations::need(const std::string& name)
 
 Answer TypeRelations::isInterface(const std::string& name)
 {
-    if (isArrayName(name))
+    if (isArrayName(name) || name == kObjectName)
         return Answer::No;
     const HierarchyClass* found = need(name);
     return !found ? Answer::Unknown : found->isInterface() ? Answer::Yes : Answer::No;
@@ -37,10 +53,8 @@ Answer TypeRelations::isSubclassOf(const std::string& name, const std::string& a
             return Answer::Yes;
         if (at.empty())
             return Answer::No;
-        const HierarchyClass* found = need(at);
-        if (!found)
+        if (!superOf(at, at))
             return Answer::Unknown;
-        at = found->superName;
     }
     return Answer::No;
 }
@@ -118,10 +132,8 @@ bool TypeRelations::commonSuperClass(const std::string& a, const std::string& b,
     std::string at = a;
     for (int steps = 0; steps < kMaxChain && !at.empty(); ++steps) {
         chain.insert(at);
-        const HierarchyClass* found = need(at);
-        if (!found)
+        if (!superOf(at, at))
             return false;
-        at = found->superName;
     }
     at = b;
     for (int steps = 0; steps < kMaxChain && !at.empty(); ++steps) {
@@ -129,10 +141,8 @@ bool TypeRelations::commonSuperClass(const std::string& a, const std::string& b,
             out = at;
             return true;
         }
-        const HierarchyClass* found = need(at);
-        if (!found)
+        if (!superOf(at, at))
             return false;
-        at = found->superName;
     }
     out = "java/lang/Object";
     return true;

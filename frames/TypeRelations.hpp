@@ -54,6 +54,7 @@ private:
     bool mergeReferences(const std::string& a, const std::string& b, std::string& out);
     bool commonSuperClass(const std::string& a, const std::string& b, std::string& out);
     const HierarchyClass* need(const std::string& name);
+    bool superOf(const std::string& name, std::string& super);
 
     ClassHierarchy& m_hierarchy;
     TypeNames& m_names;
