@@ -108,7 +108,7 @@ bool CQuillonApp::InitInstance(const QStringList& arguments)
 
     // Every class of the open file is checked while the Problems pane shows;
     // Escape stops the run, as a new File > Open does.
-    m_classCheck = new ClassCheckRun(*frame->classList(), *frame->statusBarWidget(), this);
+    m_classCheck = new ClassCheckRun(*frame->classList(), *frame->statusBarWidget(), m_classProblems, this);
     connect(frame->problemsDock(), &QDockWidget::visibilityChanged, this, [this](bool shown) {
         if (shown && m_pMainWnd->classList()->totalCount() > 0 && !isListingFolder())
             m_classCheck->start();
@@ -197,6 +197,7 @@ unsigned CQuillonApp::clearWhatIsOpen()
     const unsigned generation = ++m_openGeneration;
     m_folderWalk.reset();
     m_classCheck->reset();
+    m_classProblems.reset();
     m_navigator->cancelIndexing();
     m_pMainWnd->classListPane()->clearFilter();
     m_pMainWnd->classList()->DeleteAllItems();
@@ -244,6 +245,7 @@ void CQuillonApp::AddToOpenFiles(const std::vector<std::string>& paths)
     }
     // What is open stays open, edits included: the new files come last.
     m_classCheck->reset();
+    m_classProblems.reset();
     m_navigator->cancelIndexing();
     openFiles().add(paths);
     std::vector<std::string> all;
@@ -429,7 +431,10 @@ void CQuillonApp::showClass(antlr::RefAST root, const std::string& className, co
             list->markClass(className);
     };
     if (root) {
-        m_shownProblems = checkClass(root);
+        std::optional<ListedClassRef> ref;
+        if (listed && list->chosenPosition() >= 0)
+            ref = list->refAtPosition(static_cast<std::size_t>(list->chosenPosition()));
+        m_shownProblems = m_classProblems.of(root, ref);
         m_pMainWnd->opcodeTree()->markProblems(m_shownProblems);
         m_pMainWnd->problemsPane()->setProblems(m_shownProblems);
         if (!m_shownProblems.empty())

@@ -4,6 +4,7 @@
 #define QUILLON_APP_CQUILLONAPP_HPP
 
 #include "ClassChecks.hpp"
+#include "ClassProblems.hpp"
 #include "OpenFiles.hpp"
 #include "RecentFileList.hpp"
 
@@ -133,6 +134,7 @@ private:
     std::unique_ptr<CQuillonDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     CClassEditor* m_editor = nullptr; // owned by the main window
+    ClassProblems m_classProblems;          // the format and the types, over what is open
     ClassCheckRun* m_classCheck = nullptr; // a child of this object
     std::vector<Problem> m_shownProblems;  // of the class the tree shows
     // After the frame, so that it goes first.

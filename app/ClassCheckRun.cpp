@@ -2,7 +2,7 @@
 
 #include "CJClassList.hpp"
 #include "CJClassRecord.hpp"
-#include "ClassChecks.hpp"
+#include "ClassProblems.hpp"
 #include "NestedArchive.hpp"
 #include "OpenFiles.hpp"
 
@@ -10,8 +10,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
-ClassCheckRun::ClassCheckRun(CJClassList& list, QStatusBar& status, QObject* parent)
-    : QObject(parent), m_list(list), m_status(status)
+ClassCheckRun::ClassCheckRun(CJClassList& list, QStatusBar& status, ClassProblems& problems, QObject* parent)
+    : QObject(parent), m_list(list), m_problems(problems), m_status(status)
 {
 }
 
@@ -69,7 +69,7 @@ void ClassCheckRun::step(unsigned generation)
             record.load(name);
             tree = record.syntaxTree();
         }
-        if (!tree || !checkClass(tree).empty()) {
+        if (!tree || !m_problems.of(tree, ref).empty()) {
             ++m_withProblems;
             m_list.markPosition(position);
         }

@@ -1,5 +1,5 @@
 // Checks every class of the open file against the rules of the class-file
-// format (ClassChecks.hpp) in the background: in slices on the event loop,
+// format and the types of its code (ClassProblems.hpp) in the background: in slices on the event loop,
 // each of them short enough that the window goes on responding, with the
 // progress in the status bar. Each class that breaks a rule, or does not
 // parse, is marked in the class list.
@@ -11,6 +11,7 @@
 #include <cstddef>
 
 class CJClassList;
+class ClassProblems;
 class QStatusBar;
 
 class ClassCheckRun : public QObject {
@@ -19,7 +20,7 @@ public:
     // A slice stops after this long (and after the class under way).
     static constexpr int kSliceMilliseconds = 50;
 
-    ClassCheckRun(CJClassList& list, QStatusBar& status, QObject* parent = nullptr);
+    ClassCheckRun(CJClassList& list, QStatusBar& status, ClassProblems& problems, QObject* parent = nullptr);
 
     // Checks the lines of the class list from the first, unless a run over
     // the same lines already ended or is under way.
@@ -43,6 +44,7 @@ private:
     void step(unsigned generation);
 
     CJClassList& m_list;
+    ClassProblems& m_problems;
     QStatusBar& m_status;
     unsigned m_generation = 0;
     std::size_t m_next = 0;

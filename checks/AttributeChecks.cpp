@@ -374,8 +374,9 @@ public:
             std::uint16_t flags = entry.flags & (kInnerClassFlagsKept | (m_major >= kJava9 ? kModule : 0));
             if ((flags & kInterface) && m_major < kJava6)
                 flags |= kAbstract;
-            if (!(flags & kModule) && classFlagsIllegal(flags, m_major))
-                report(InnerClassEntry, rangeOf(flagsNode), entryItem, "flags " + hex4(entry.flags));
+            const std::string cause = (flags & kModule) ? std::string() : classFlagsCause(flags, m_major);
+            if (!cause.empty())
+                report(InnerClassEntry, rangeOf(flagsNode), entryItem, "flags " + cause + " (" + hex4(entry.flags) + ")");
         }
         if (m_major >= kJava5)
             checkInnerClassDuplicates(entries, *attribute, item);

@@ -57,6 +57,19 @@ inline bool moreThanOne(std::uint16_t flags, std::uint16_t bits)
 
 inline bool illegalVisibility(std::uint16_t flags) { return moreThanOne(flags, kPublic | kPrivate | kProtected); }
 
+// Which of public, private and protected are set together.
+inline std::string visibilityCause(std::uint16_t flags)
+{
+    std::string words;
+    for (const auto& [bit, word] : {std::pair<std::uint16_t, const char*>{kPublic, "public"}, {kPrivate, "private"},
+                                    {kProtected, "protected"}}) {
+        if (!(flags & bit))
+            continue;
+        words += words.empty() ? word : std::string(" and ") + word;
+    }
+    return words + ((flags & (kPublic | kPrivate | kProtected)) == (kPublic | kPrivate | kProtected) ? " all set" : " both set");
+}
+
 // Reads big-endian values from an attribute kept as raw bytes; a read past
 // the end answers 0 and marks the reader short.
 class RawReader {

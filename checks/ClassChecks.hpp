@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
-enum class ProblemLevel : std::uint8_t { Format, Code };
+// Format: the JVM refuses to define the class (ClassFormatError). Code: its
+// verifier refuses it (VerifyError). Unresolved: deciding needs a class
+// that cannot be found. Path: a loose class file whose path does not
+// spell its class's package, which the JVM's defineClass takes.
+enum class ProblemLevel : std::uint8_t { Format, Code, Unresolved, Path };
 
 struct FormatRule {
     const char* id;      // "FieldFlags"
@@ -29,16 +33,30 @@ struct FormatRule {
 
 // Every rule, in the order of FormatRules.def.
 const std::vector<FormatRule>& formatRules();
+// The rule of FormatRules.def called `id` ("WrongPath"); null for none.
+const FormatRule* findFormatRule(const std::string& id);
 
 struct Problem {
+    Problem(const FormatRule* rule, ByteRange range, std::string item, std::string detail)
+        : rule(rule), range(range), item(std::move(item)), detail(std::move(detail))
+    {
+    }
+
     const FormatRule* rule;
     ByteRange range;    // the bytes of the item at fault
     std::string item;   // its path, as quillon-cli diff writes paths: "METHODS / void run() / Code / 12: goto"
     std::string detail; // what exactly is wrong there: "#12 is Utf8, expected Class"
+    // Where in the code, for a problem inside a method: the method's number
+    // among the class's methods (from 0), the bci of the instruction the
+    // JVM reports, and the slot at fault ("stack[0]", "locals[2]"); -1 and
+    // "" where there is none.
+    int method = -1;
+    long bci = -1;
+    std::string slot;
 
     // "the rule's message: detail (JVMS §4.5)"
     std::string text() const;
-    const char* levelName() const { return rule->level == ProblemLevel::Format ? "format" : "code"; }
+    const char* levelName() const;
 };
 
 // The problems of the class whose tree starts at `classRoot` (the tree a

@@ -23,8 +23,9 @@ public:
         std::uint16_t flags = shortValue(flagsNode) & kClassFlagsKept;
         if ((flags & kInterface) && m_major < kJava6)
             flags |= kAbstract;
-        if (classFlagsIllegal(flags, m_major))
-            report(ClassFlags, rangeOf(flagsNode), "ACCESS_FLAGS", hex4(shortValue(flagsNode)));
+        const std::string classCause = classFlagsCause(flags, m_major);
+        if (!classCause.empty())
+            report(ClassFlags, rangeOf(flagsNode), "ACCESS_FLAGS", classCause + " (" + hex4(shortValue(flagsNode)) + ")");
 
         const RefAST thisNode = childOfType(header, T::CLASS_INFO);
         std::string thisName;
@@ -71,8 +72,9 @@ public:
             const std::string item = kMemberPlaceholder;
             const RefAST flagsNode = childOfType(info, T::ACCESS_FLAGS);
             const std::uint16_t flags = shortValue(flagsNode) & kFieldFlagsKept;
-            if (fieldFlagsIllegal(flags))
-                report(FieldFlags, rangeOf(flagsNode), item, hex4(flags));
+            const std::string fieldCause = fieldFlagsCause(flags);
+            if (!fieldCause.empty())
+                report(FieldFlags, rangeOf(flagsNode), item, fieldCause + " (" + hex4(flags) + ")");
 
             const RefAST nameNode = childOfType(info, T::NAME);
             const RefAST typeNode = childOfType(info, T::TYPE);
@@ -96,14 +98,26 @@ public:
         }
     }
 
-    bool fieldFlagsIllegal(std::uint16_t flags) const
+    // What makes a field's flags illegal, or "".
+    std::string fieldFlagsCause(std::uint16_t flags) const
     {
         if (m_isInterface) {
             const std::uint16_t required = kPublic | kStatic | kFinal;
-            return (flags & required) != required || (flags & (kPrivate | kProtected | kVolatile | kTransient)) ||
-                   (m_major >= kJava5 && (flags & kEnum));
+            if ((flags & required) != required)
+                return "an interface's field not public static final";
+            if (flags & (kPrivate | kProtected))
+                return std::string("an interface's field ") + ((flags & kPrivate) ? "private" : "protected");
+            if (flags & (kVolatile | kTransient))
+                return std::string("an interface's field ") + ((flags & kVolatile) ? "volatile" : "transient");
+            if (m_major >= kJava5 && (flags & kEnum))
+                return "an interface's field enum";
+            return "";
         }
-        return illegalVisibility(flags) || ((flags & kFinal) && (flags & kVolatile));
+        if (illegalVisibility(flags))
+            return visibilityCause(flags);
+        if ((flags & kFinal) && (flags & kVolatile))
+            return "final and volatile both set";
+        return "";
     }
 
 
@@ -170,41 +184,84 @@ public:
         const bool isAbstract = flags & kAbstract, isStrict = flags & kStrict;
         const bool isSynchronized = flags & kSynchronized, isBridge = flags & kBridge;
         const bool strictCounts = m_major < kJava17;
+        // The first flag of `names` that is set, in its order.
+        auto firstSet = [](std::initializer_list<std::pair<bool, const char*>> names) -> std::string {
+            for (const auto& [set, word] : names)
+                if (set)
+                    return word;
+            return "";
+        };
+        std::string cause;
+        Rule rule = MethodFlags;
         if (m_isInterface) {
             if (m_major >= kJava8) {
-                if (isPublic == isPrivate || isNative || isProtected || isFinal || isSynchronized ||
-                    (isAbstract && (isPrivate || isStatic || (strictCounts && isStrict))))
-                    report(InterfaceMethodFlags, range, item, hex4(flags));
+                rule = InterfaceMethodFlags;
+                if (isPublic == isPrivate)
+                    cause = isPublic ? "public and private both set" : "neither public nor private";
+                else if (const std::string set = firstSet({{isProtected, "protected"}, {isFinal, "final"},
+                                                           {isNative, "native"}, {isSynchronized, "synchronized"}});
+                         !set.empty())
+                    cause = "an interface's method " + set;
+                else if (isAbstract && (isPrivate || isStatic || (strictCounts && isStrict)))
+                    cause = "abstract and " + firstSet({{isPrivate, "private"}, {isStatic, "static"}, {isStrict, "strict"}}) +
+                            " both set";
             } else if (m_major >= kJava5) {
-                if (!isPublic || isPrivate || isProtected || isStatic || isFinal || isSynchronized || isNative ||
-                    !isAbstract || isStrict)
-                    report(InterfaceMethodFlags49, range, item, hex4(flags));
-            } else if (!isPublic || isStatic || isFinal || isNative || !isAbstract) {
-                report(InterfaceMethodFlagsOld, range, item, hex4(flags));
+                rule = InterfaceMethodFlags49;
+                if (!isPublic || !isAbstract)
+                    cause = "an interface's method not public abstract";
+                else if (const std::string set = firstSet({{isPrivate, "private"}, {isProtected, "protected"},
+                                                           {isStatic, "static"}, {isFinal, "final"},
+                                                           {isSynchronized, "synchronized"}, {isNative, "native"},
+                                                           {isStrict, "strict"}});
+                         !set.empty())
+                    cause = "an interface's method " + set;
+            } else {
+                rule = InterfaceMethodFlagsOld;
+                if (!isPublic || !isAbstract)
+                    cause = "an interface's method not public abstract";
+                else if (const std::string set = firstSet({{isStatic, "static"}, {isFinal, "final"}, {isNative, "native"}});
+                         !set.empty())
+                    cause = "an interface's method " + set;
             }
-            return;
+        } else if (illegalVisibility(flags)) {
+            cause = visibilityCause(flags);
+        } else if (name == "<init>") {
+            const std::string set = firstSet({{isStatic, "static"}, {isFinal, "final"}, {isSynchronized, "synchronized"},
+                                              {isNative, "native"}, {isAbstract, "abstract"},
+                                              {m_major >= kJava5 && isBridge, "bridge"}});
+            if (!set.empty())
+                cause = "<init> " + set;
+        } else if (isAbstract) {
+            const std::string set =
+                firstSet({{isFinal, "final"}, {isNative, "native"}, {isPrivate, "private"}, {isStatic, "static"},
+                          {m_major >= kJava5 && isSynchronized, "synchronized"},
+                          {m_major >= kJava5 && strictCounts && isStrict, "strict"}});
+            if (!set.empty())
+                cause = "abstract and " + set + " both set";
         }
-        bool illegal = illegalVisibility(flags);
-        if (!illegal && name == "<init>")
-            illegal = isStatic || isFinal || isSynchronized || isNative || isAbstract || (m_major >= kJava5 && isBridge);
-        else if (!illegal && isAbstract)
-            illegal = isFinal || isNative || isPrivate || isStatic ||
-                      (m_major >= kJava5 && (isSynchronized || (strictCounts && isStrict)));
-        if (illegal)
-            report(MethodFlags, range, item, hex4(flags));
+        if (!cause.empty())
+            report(rule, range, item, cause + " (" + hex4(flags) + ")");
     }
 
 };
 
 } // namespace
 
-bool classFlagsIllegal(std::uint16_t flags, std::uint16_t major)
+std::string classFlagsCause(std::uint16_t flags, std::uint16_t major)
 {
     const bool isInterface = flags & kInterface;
     const bool isAbstract = flags & kAbstract;
-    return (isAbstract && (flags & kFinal)) || (isInterface && !isAbstract) ||
-           (isInterface && major >= kJava5 && (flags & (kSuper | kEnum))) ||
-           (!isInterface && major >= kJava5 && (flags & kAnnotation));
+    if (isAbstract && (flags & kFinal))
+        return "abstract and final both set";
+    if (isInterface && !isAbstract)
+        return "an interface without abstract";
+    if (isInterface && major >= kJava5 && (flags & kSuper))
+        return "an interface with super";
+    if (isInterface && major >= kJava5 && (flags & kEnum))
+        return "an interface with enum";
+    if (!isInterface && major >= kJava5 && (flags & kAnnotation))
+        return "annotation without interface";
+    return "";
 }
 
 void checkClassHeader(CheckedClass& checked)

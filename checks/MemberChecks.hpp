@@ -13,9 +13,10 @@ void checkClassHeader(CheckedClass& checked);
 void checkFields(CheckedClass& checked);
 void checkMethods(CheckedClass& checked);
 
-// The flags of a class (or of an InnerClasses entry) that the JVM refuses,
-// of those it keeps, in a class file of version `major`.
-bool classFlagsIllegal(std::uint16_t flags, std::uint16_t major);
+// What makes the flags of a class (or of an InnerClasses entry) illegal to
+// the JVM, of those it keeps, in a class file of version `major`: "abstract
+// and final both set", ...; "" when they are legal.
+std::string classFlagsCause(std::uint16_t flags, std::uint16_t major);
 
 } // namespace formatcheck
 

@@ -3,6 +3,7 @@
 #include "ArchiveIndex.hpp"
 #include "ArchiveReader.hpp"
 #include "CJClassRecord.hpp"
+#include "CJClassSource.hpp"
 #include "ClassPath.hpp"
 #include "FileOpening.hpp"
 #include "FolderListing.hpp"
@@ -11,6 +12,7 @@
 #include "Text.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -219,4 +221,22 @@ OpenFiles& openFiles()
 {
     static OpenFiles files;
     return files;
+}
+
+bool OpenFiles::findClassBytesFrom(const ListedClassRef& from, const std::string& internalName,
+                                   std::vector<unsigned char>& bytes) const
+{
+    const std::string root = rootOf(from);
+    CJClassSource source;
+    std::unique_ptr<antlr::CharBuffer> input;
+    if (m_lookupGroups.rootCount() <= 1 || !m_lookupGroups.holdsRoot(root)) {
+        input.reset(source.findClass(internalName));
+    } else {
+        ScopedClassLookup lookup(m_lookupGroups, root);
+        input.reset(source.findClass(internalName));
+    }
+    if (!input || !source.classBytes())
+        return false;
+    bytes = *source.classBytes();
+    return true;
 }

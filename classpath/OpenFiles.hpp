@@ -94,6 +94,14 @@ public:
     // the order they were opened.
     LoadedListedClass loadListedClass(const ListedClassRef& ref) const;
 
+    // The bytes of the class `internalName` as a load of the listed class
+    // `from` would find it for its super classes: looked up in the same
+    // order from the root that holds `from` (one file without nested
+    // archives: over the class path), read without parsing. False when no
+    // open file holds it.
+    bool findClassBytesFrom(const ListedClassRef& from, const std::string& internalName,
+                            std::vector<unsigned char>& bytes) const;
+
     // The class path root that holds a listed class: its archive (nested
     // or not), folder root or package root; "" when there is none (a class
     // file that did not parse).

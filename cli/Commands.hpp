@@ -22,6 +22,7 @@ int runCode(const Arguments& args);
 int runDiff(const Arguments& args);
 int runEdit(const Arguments& args);
 int runVerify(const Arguments& args);
+int runFrames(const Arguments& args);
 int runRefs(const Arguments& args);
 int runSearch(const Arguments& args);
 int runDisasm(const Arguments& args);

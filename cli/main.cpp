@@ -27,7 +27,11 @@ const char* kOverview =
     "  roundtrip FILE...      parse and write back every listed class; report differences\n"
     "  edit FILE [CLASS] OPERATION... (-o OUT | --in-place)\n"
     "                         change constants, flags, the version, attributes or code and save\n"
-    "  verify FILE... [CLASS] check every listed class (or CLASS) against the rules of the format\n"
+    "  verify [--jdk JAVA_HOME] [--jvm N] [--no-types] FILE... [CLASS]\n"
+    "                         check every listed class (or CLASS) as the JVM would: the format, the\n"
+    "                         static constraints on code and the types of the code\n"
+    "  frames [--jdk JAVA_HOME] FILE... CLASS [METHOD]\n"
+    "                         CLASS's code as javap -c lists it, with the frame before each instruction\n"
     "  refs FILE... TARGET [--hierarchy]\n"
     "                         every use of a class, field or method in the classes of the FILEs\n"
     "  search FILE... (--string TEXT | --regex RE | --number N | --text TEXT) [--ignore-case]\n"
@@ -172,17 +176,39 @@ const std::vector<Command>& commands()
          "or files, or a save that failed.\n",
          runEdit},
         {"verify",
-         "usage: quillon-cli verify FILE... [CLASS]\n"
-         "Checks every listed class of each FILE (or only CLASS, a dotted name as listed) against the\n"
-         "rules of the class-file format as the JVM of JDK 17 applies them: what it checks when it\n"
-         "defines a class (level format: ClassFormatError) and the static constraints on code that its\n"
-         "verifier checks (level code: VerifyError). Types are not checked against the StackMapTable.\n"
+         "usage: quillon-cli verify [--jdk JAVA_HOME] [--jvm N] [--no-types] FILE... [CLASS]\n"
+         "Checks every listed class of the FILEs, opened together (or only CLASS, named as list names it),\n"
+         "as the JVM of Java N (8 to 25, default 17) would: what it checks when it defines a class (level\n"
+         "format: ClassFormatError, UnsupportedClassVersionError for a version it does not take) and what\n"
+         "its verifier checks when it links it (level code: VerifyError): the static constraints on code,\n"
+         "and the types of the code, checked against the StackMapTable from version 50 (a version-50 class\n"
+         "that fails is inferred, as the JVM does) and inferred before. The types need the class hierarchy:\n"
+         "the classes of the FILEs, looked up as loading the class would (its own file or nested archive\n"
+         "first), then the JDK's (--jdk JAVA_HOME, else $JAVA_HOME, else the java on the PATH, else\n"
+         "/usr/lib/jvm/default-java). A check that needs a class neither holds is level unresolved\n"
+         "('cannot decide: class X not found'), never taken as Object. A loose class file whose path does\n"
+         "not spell its class's package (Wrong Path!) is a line of level path, which the JVM's defineClass\n"
+         "does not mind; its class is checked as well.\n"
+         "  --no-types   leave out the types (format and static constraints only; no hierarchy needed)\n"
          "One line per problem:\n"
          "  CLASS<TAB>[start,end)<TAB>LEVEL<TAB>ITEM<TAB>MESSAGE (JVMS \xc2\xa7N.N)\n"
-         "where [start,end) are the bytes of the item at fault and ITEM its path as diff writes it. A\n"
-         "class that does not parse is one problem at the byte where the parse stopped. The last line\n"
-         "sums up. Exit status 0 no problem, 1 problems, 2 trouble (arguments, files, no such CLASS).\n",
+         "where [start,end) are the bytes of the item at fault and ITEM its path as diff writes it; a type\n"
+         "problem's ITEM ends in / Code / N: MNEMONIC, N the bci where the JVM reports it, and its MESSAGE\n"
+         "gives the JVM's error and reason with names, the frame it was checked with and, for a frame that\n"
+         "does not match, the declared frame and the branch or handler that brought the other. A class\n"
+         "that does not parse is one problem at the byte where the parse stopped. The last line sums up.\n"
+         "Exit status 0 no problem, 1 problems (unresolved ones too), 2 trouble (arguments, files, no\n"
+         "such CLASS).\n",
          runVerify},
+        {"frames",
+         "usage: quillon-cli frames [--jdk JAVA_HOME] FILE... CLASS [METHOD]\n"
+         "Lists the code of CLASS's methods (or those METHOD chooses: a name, or a name and descriptor) as\n"
+         "javap -c does, each instruction after the frame before it: the types of the locals and of the\n"
+         "operand stack that the data flow brings there ('frame: locals { ... } stack { ... }'), and where\n"
+         "the StackMapTable declares a frame, that frame ('stack map: ...'). After each method, the JVM's\n"
+         "verdict: 'verified', or where and why it refuses the method. The class hierarchy is found as\n"
+         "verify finds it. Exit status 1 when a method is refused or undecided, or the class does not load.\n",
+         runFrames},
         {"refs",
          "usage: quillon-cli refs FILE... TARGET [--hierarchy]\n"
          "Prints every use of TARGET in the listed classes of the FILEs, one line each:\n"

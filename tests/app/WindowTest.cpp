@@ -837,3 +837,24 @@ TEST_F(Window, ProblemsAreMarkedInTheTreeListedInTheirPaneAndCheckedOverTheWhole
     list().setCurrentRow(1);
     EXPECT_EQ(pane.problemCount(), 0);
 }
+
+// The types of the code are checked too: a method that returns an int as
+// an Object is a code problem at the instruction the JVM names.
+TEST_F(Window, TypeProblemsOfTheCodeAreListedAtTheirInstruction)
+{
+    ClassFileBuilder typed;
+    typed.version(0, 52).thisClass("a/A").superClass("java/lang/Object");
+    Bytes code;
+    code.u2(1).u2(0).u4(2).u1(0x03).u1(0xb0).u2(0).u2(0); // iconst_0; areturn
+    typed.addMethod(0x0009, "m", "()Ljava/lang/Object;", {typed.attribute("Code", code)});
+    const std::string jar = m_dir.file("types.jar");
+    writeArchive(jar, {{"a/A.class", typed.build()}, {"b/B.class", simpleClass("b/B")}});
+    open(jar); // shows a.A
+
+    CProblemsPane& pane = *frame().problemsPane();
+    ASSERT_EQ(pane.problemCount(), 1);
+    EXPECT_EQ(pane.topLevelItem(0)->text(CProblemsPane::kLevelColumn), "code");
+    EXPECT_EQ(pane.topLevelItem(0)->text(CProblemsPane::kItemColumn),
+              "METHODS / public static java.lang.Object m() / Code / 1: areturn");
+    EXPECT_TRUE(list().isMarked(0));
+}

@@ -2,14 +2,17 @@
 // at one place each (flags, a pool index, a name, a descriptor, an
 // attribute's length, a byte of code) with a fixed seed, are given to one
 // JVM process. A format problem must be reported exactly for the classes
-// the JVM refuses to define (ClassFormatError); a code problem only for
-// classes its verifier refuses (VerifyError). Classes the JVM refuses for
-// another reason say nothing about either and are left out.
+// the JVM refuses with ClassFormatError (when it defines them, or from its
+// verifier when it links them); a code problem exactly for the classes its
+// verifier refuses (VerifyError), the types checked over the jars and the
+// JDK. Classes the JVM refuses for another reason say nothing about either
+// and are left out.
 #include "JvmVerdicts.hpp"
 #include "ParseBytes.hpp"
 #include "ZipClasses.hpp"
 
 #include "ClassChecks.hpp"
+#include "TypeChecks.hpp"
 #include "ClassFileTokenTypes.hpp"
 
 #include <gtest/gtest.h>
@@ -241,7 +244,7 @@ struct Verdict {
     std::string first; // the first problem or the parse error
 };
 
-Verdict quillonVerdict(const ByteVector& bytes)
+Verdict quillonVerdict(const ByteVector& bytes, ClassHierarchy& hierarchy)
 {
     Verdict verdict;
     const ParseOutcome parsed = parseBytes(bytes);
@@ -251,7 +254,9 @@ Verdict quillonVerdict(const ByteVector& bytes)
         return verdict;
     }
     verdict.parsed = true;
-    for (const Problem& problem : checkClass(parsed.tree)) {
+    for (const Problem& problem : checkClassAndTypes(parsed.tree, hierarchy)) {
+        if (problem.rule->level == ProblemLevel::Unresolved)
+            continue;
         bool& seen = problem.rule->level == ProblemLevel::Format ? verdict.format : verdict.code;
         if (!verdict.format && !seen)
             verdict.first = problem.item + ": " + problem.text();
@@ -278,9 +283,11 @@ TEST(JvmReferenceTest, FormatProblemsAreExactlyTheClassesTheJvmRefusesToDefine)
 
     Mutator mutator(20261214);
     std::vector<Mutant> mutants;
+    std::map<std::string, ByteVector> all; // the jars' classes, for the hierarchy of the type checks
     for (const std::string& jar : jars) {
         std::vector<std::pair<std::string, ByteVector>> chosen;
         forEachZipClass(jar, [&](const std::string& name, const ByteVector& bytes) {
+            all.emplace(name.substr(0, name.size() - 6), bytes);
             if (chosen.size() < kClassesPerJar && name.find("module-info") == std::string::npos && bytes.size() < 40000 &&
                 mutator.below(12) == 0)
                 chosen.emplace_back(name, bytes);
@@ -309,6 +316,7 @@ TEST(JvmReferenceTest, FormatProblemsAreExactlyTheClassesTheJvmRefusesToDefine)
         classes.push_back(mutant.bytes);
     std::string error;
     const std::vector<JvmVerdict> verdicts = askJvm(classes, jars, error);
+    JarsAndJdkHierarchy hierarchy(all, jvmHome());
     ASSERT_FALSE(verdicts.empty()) << error;
 
     // A class whose original the JVM does not define and link (a super
@@ -332,8 +340,10 @@ TEST(JvmReferenceTest, FormatProblemsAreExactlyTheClassesTheJvmRefusesToDefine)
             ++count.leftOut;
             continue;
         }
-        const Verdict ours = quillonVerdict(mutant.bytes);
-        const bool jvmFormat = jvm.kind == JvmVerdict::Format;
+        const Verdict ours = quillonVerdict(mutant.bytes, hierarchy);
+        // ClassFormatError when it defines the class, or from the verifier
+        // when it links it (an exception table it cannot read).
+        const bool jvmFormat = jvm.kind == JvmVerdict::Format || jvm.kind == JvmVerdict::LinkFormat;
         count.jvmFormat += jvmFormat;
         bool agrees = ours.format == jvmFormat;
         if (agrees && !ours.format && ours.code) {
@@ -344,8 +354,11 @@ TEST(JvmReferenceTest, FormatProblemsAreExactlyTheClassesTheJvmRefusesToDefine)
             }
             agrees = jvm.kind == JvmVerdict::Verify;
         }
-        if (agrees && jvm.kind == JvmVerdict::Verify && !ours.code)
+        // Every class the verifier refuses must show a code problem too.
+        if (agrees && jvm.kind == JvmVerdict::Verify && !ours.code) {
             ++count.verifierOnly;
+            agrees = false;
+        }
         if (agrees) {
             ++count.agreed;
             continue;

@@ -31,12 +31,22 @@ void writeU4(std::ofstream& out, std::uint32_t value)
 
 bool haveJvm() { return !kJava.empty() && !kJavac.empty(); }
 
+std::string jvmHome()
+{
+    if (kJava.empty())
+        return "";
+    std::error_code error;
+    const fs::path java = fs::canonical(kJava, error);
+    return error ? "" : java.parent_path().parent_path().string();
+}
+
 const char* verdictName(JvmVerdict::Kind kind)
 {
     switch (kind) {
     case JvmVerdict::Defined: return "defined";
     case JvmVerdict::Format: return "format";
     case JvmVerdict::Verify: return "verify";
+    case JvmVerdict::LinkFormat: return "link-format";
     case JvmVerdict::LinkedOther: return "linked-other";
     case JvmVerdict::Other: return "other";
     case JvmVerdict::Missing: return "missing";
@@ -92,8 +102,24 @@ std::vector<JvmVerdict> askJvm(const std::vector<ByteVector>& classes, const std
         verdict.kind = word == "defined"        ? JvmVerdict::Defined
                        : word == "format"       ? JvmVerdict::Format
                        : word == "verify"       ? JvmVerdict::Verify
+                       : word == "link-format"  ? JvmVerdict::LinkFormat
                        : word == "linked-other" ? JvmVerdict::LinkedOther
                                                 : JvmVerdict::Other;
     }
     return verdicts;
+}
+
+JarsAndJdkHierarchy::JarsAndJdkHierarchy(const std::map<std::string, ByteVector>& classes, const std::string& jdkHome)
+    : m_jdk(jdkHome), m_jars([&classes](const std::string& name, std::vector<unsigned char>& bytes) {
+          const auto found = classes.find(name);
+          if (found == classes.end())
+              return false;
+          bytes = found->second;
+          return true;
+      }),
+      m_jdkClasses([this](const std::string& name, std::vector<unsigned char>& bytes) {
+          return m_jdk.readClassBytes(name, bytes);
+      }),
+      m_both(m_jars, m_jdkClasses)
+{
 }

@@ -6,6 +6,8 @@
 //   format<TAB>...   defineClass threw ClassFormatError (or a subclass)
 //   verify<TAB>...   linking threw VerifyError
 //   defined          defined and linked
+//   link-format<TAB>...   defined, then ClassFormatError while linking (a
+//                         StackMapTable the verifier cannot read)
 //   linked-other<TAB>...  defined, then another error while linking
 //   other<TAB>...    defineClass threw something else (a missing super
 //                    class, a prohibited package name)
@@ -55,6 +57,8 @@ public class JvmVerdicts {
                     out.println(n + "\tdefined");
                 } catch (VerifyError e) {
                     out.println(n + "\tverify\t" + oneLine(e));
+                } catch (ClassFormatError e) {
+                    out.println(n + "\tlink-format\t" + oneLine(e));
                 } catch (Throwable e) {
                     out.println(n + "\tlinked-other\t" + oneLine(e));
                 }
